@@ -28,6 +28,7 @@
 //   F6011  input/output error
 //   F6012  system error
 //   F6013  invalid file name
+//   F6014  too many levels of symbolic links
 //
 //   Format faults, reported as a refused write on the destination:
 //   F6500  syntax error in format
@@ -181,6 +182,7 @@ Reason reason_of(os::Err e) {
     case os::Err::NameTooLong: return {6010, "file name too long"};
     case os::Err::Io: return {6011, "input/output error"};
     case os::Err::BadName: return {6013, "invalid file name"};
+    case os::Err::LinkLoop: return {6014, "too many levels of symbolic links"};
     case os::Err::None:
     case os::Err::Other: break;
   }

@@ -25,6 +25,7 @@ enum class Err : int {
   Io,
   Other,
   BadName,  // a file name the system cannot take (an embedded NUL)
+  LinkLoop,  // symbolic links that never reach a file
 };
 
 using Handle = std::intptr_t;

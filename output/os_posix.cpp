@@ -34,6 +34,7 @@ Err from_errno(int e) {
     case EMFILE: case ENFILE: return Err::TooMany;
     case EROFS: return Err::ReadOnlyFs;
     case ENAMETOOLONG: return Err::NameTooLong;
+    case ELOOP: return Err::LinkLoop;
     case EIO: return Err::Io;
     default: return Err::Other;
   }
@@ -123,9 +124,17 @@ OpenResult open_file(const char* name) {
       if (first_err == 0) first_err = errno;
       if (m == O_RDWR) write_errno = errno;
     }
+    bool through_link = false;
     if (fd < 0 && missing) {
       fd = open_retry(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0 && errno == EEXIST) {
+        // A symbolic link to nothing also refuses an exclusive create: the
+        // name still names no file, so create the one the link points to.
+        struct stat lb;
+        if (::lstat(name, &lb) != 0 || !S_ISLNK(lb.st_mode)) continue;
+        fd = open_retry(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        through_link = true;
+      }
       if (fd < 0) { r.err = from_errno(errno); return r; }
       r.created = true;
       mode = O_RDWR;
@@ -145,6 +154,9 @@ OpenResult open_file(const char* name) {
       r.err = Err::IsDir;
       return r;
     }
+    // Through a link we cannot tell our create from a file made meanwhile;
+    // one with contents is an existing file, to be cut at the first write.
+    if (through_link && (!S_ISREG(sb.st_mode) || sb.st_size != 0)) r.created = false;
     int e = 0;
     fd = above_std(fd, &e);
     if (fd < 0) { r.err = from_errno(e); return r; }

@@ -32,6 +32,7 @@ Err from_win32(DWORD e) {
     case ERROR_WRITE_PROTECT: return Err::ReadOnlyFs;
     case ERROR_FILENAME_EXCED_RANGE: case ERROR_BUFFER_OVERFLOW: return Err::NameTooLong;
     case ERROR_INVALID_NAME: return Err::BadName;
+    case ERROR_CANT_RESOLVE_FILENAME: return Err::LinkLoop;
     case ERROR_CRC: case ERROR_READ_FAULT: case ERROR_WRITE_FAULT: case ERROR_GEN_FAILURE:
     case ERROR_IO_DEVICE: case ERROR_NOT_READY: case ERROR_SEEK: case ERROR_SECTOR_NOT_FOUND:
       return Err::Io;
@@ -175,13 +176,27 @@ OpenResult open_file(const char* name) {
     if (h == INVALID_HANDLE_VALUE && missing) {
       h = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      bool created = true;
       if (h == INVALID_HANDLE_VALUE) {
         DWORD e = ::GetLastError();
-        if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
-        r.err = from_win32(e);
-        return r;
+        DWORD attr = ::GetFileAttributesA(name);
+        bool link = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if ((e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) && !link) continue;
+        if (!link) {
+          r.err = from_win32(e);
+          return r;
+        }
+        // A symbolic link to nothing: the name still names no file, so
+        // create the one the link points to.
+        h = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+          r.err = from_win32(::GetLastError());
+          return r;
+        }
+        created = ::GetLastError() != ERROR_ALREADY_EXISTS;
       }
-      r.created = true;
+      r.created = created;
       mode = GENERIC_READ | GENERIC_WRITE;
     }
     if (h == INVALID_HANDLE_VALUE) {

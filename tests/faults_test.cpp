@@ -164,6 +164,51 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"DirReadOnly", "dir-readonly", ": OPEN(TWOPHMAP.out)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A symbolic link named TWOPHMAP.out that points to no file: the file it
+// names is created and written, the link stays. Where it cannot be created,
+// the report gives the system's reason.
+TEST(Faults, DanglingLinkCreatesItsTarget) {
+  const Reference& ref = reference();
+  twt::TempDir d;
+  ASSERT_EQ(symlink("curves.txt", d.file("TWOPHMAP.out").c_str()), 0);
+  twt::RunResult r = run_program({.dir = d.path, .input = kDefaults});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(d.read("curves.txt"), ref.out);
+  struct stat sb;
+  ASSERT_EQ(lstat(d.file("TWOPHMAP.out").c_str(), &sb), 0);
+  EXPECT_TRUE(S_ISLNK(sb.st_mode));
+}
+
+TEST(Faults, DanglingLinkThatCannotBeFollowed) {
+  struct Case {
+    const char* name;
+    const char* target;  // what TWOPHMAP.out points to
+    const char* number;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"missing folder", "nowhere/curves.txt", "F6001", "no such file or directory"},
+                        Case{"folder not writable", "locked/curves.txt", "F6002", "permission denied"},
+                        Case{"loop", "TWOPHMAP.out", "F6014", "too many levels of symbolic links"},
+                        Case{"loop of two", "other", "F6014", "too many levels of symbolic links"}}) {
+    SCOPED_TRACE(c.name);
+    twt::TempDir d;
+    mkdir(d.file("locked").c_str(), 0555);
+    symlink("TWOPHMAP.out", d.file("other").c_str());
+    ASSERT_EQ(symlink(c.target, d.file("TWOPHMAP.out").c_str()), 0);
+    chmod(d.path.c_str(), 0777);
+    twt::RunResult r = run_program({.dir = d.path, .input = kDefaults, .as_nobody = true});
+    if (r.status == twt::kChildCannotDrop) GTEST_SKIP() << "cannot drop to an unprivileged user";
+    expect_one_file_report(r, ": OPEN(TWOPHMAP.out)");
+    EXPECT_NE(r.err.find(std::string("run-time error ") + c.number + ": OPEN(TWOPHMAP.out)\r\n- cannot open file: " +
+                         c.reason + "\r\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(d.exists("locked/curves.txt"));
+    EXPECT_FALSE(d.exists("TWOPHMAP.plp"));
+  }
+}
+
 // Standard output closed: the first console record is refused, reported on
 // the console statement, and no file opened earlier stands in for it.
 TEST(Faults, StdoutClosed) {
