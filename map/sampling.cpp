@@ -31,7 +31,7 @@ bool held_walk(double start, double ratio, double stop, bool bound) {
 }
 
 [[noreturn]] void refuse(char letter) {
-  char msg[] = "sampling never ends: Transtion X";
+  char msg[] = "sampling needs more than 100000000 points: Transtion X";
   msg[sizeof msg - 2] = letter;
   fail_math(6301, msg);
 }

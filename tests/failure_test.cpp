@@ -108,8 +108,8 @@ TEST(FailureReport, RoutineAndMathFailures) {
       {[] { tw::fail_routine("sqrt", tw::RoutineErr::Domain); }, "M6201: MATH\r\n- sqrt: DOMAIN error"},
       {[] { tw::fail_routine("**", tw::RoutineErr::Sing); }, "M6202: MATH\r\n- **: SING error"},
       {[] { tw::fail_routine("**", tw::RoutineErr::Overflow); }, "M6203: MATH\r\n- **: OVERFLOW error"},
-      {[] { tw::fail_math(6301, "sampling never ends: Transtion E"); },
-       "M6301: MATH\r\n- sampling never ends: Transtion E"},
+      {[] { tw::fail_math(6301, "sampling needs more than 100000000 points: Transtion E"); },
+       "M6301: MATH\r\n- sampling needs more than 100000000 points: Transtion E"},
       {[] { tw::fail_format(tw::FormatFault::WrongItem, "TWOPHMAP.out", 12); },
        "F6501: WRITE(TWOPHMAP.out)\r\n- data item of the wrong kind for its edit"},
   };

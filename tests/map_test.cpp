@@ -135,7 +135,7 @@ TEST(Sampling, RefusalNamesTheCurve) {
         require_end('H', 0.0, 2.0, 1.0);
         std::_Exit(0);
       },
-      testing::ExitedWithCode(1), "M6301: MATH\r\n- sampling never ends: Transtion H\r\n");
+      testing::ExitedWithCode(1), "M6301: MATH\r\n- sampling needs more than 100000000 points: Transtion H\r\n");
 }
 
 }  // namespace

@@ -236,14 +236,14 @@ TEST(Program, MathFailuresEndTheRunWithTheirReport) {
       {"rhoG above rhoL", "1,2000\n", "", "M6201", "\\*\\*: DOMAIN error", 2, ""},
       {"negative diameter", "6,-25\n", "", "M6201", "sqrt: DOMAIN error", 2, ""},
       {"negative rhoG", "1,-1\n", "", "M6201", "\\*\\*: DOMAIN error", 3, "E"},
-      {"ULSmin of 0", "", "3,0\n", "M6301", "sampling never ends: Transtion E", 3, ""},
-      {"ratio exactly 1", "", "6,1e17\n", "M6301", "sampling never ends: Transtion E", 3, ""},
-      {"more than 1e8 passes", "", "6,1e9\n", "M6301", "sampling never ends: Transtion E", 3, ""},
-      {"falling liquid grid", "", "3,13.5\n6,-200\n", "M6301", "sampling never ends: Transtion G", 3,
+      {"ULSmin of 0", "", "3,0\n", "M6301", "sampling needs more than 100000000 points: Transtion E", 3, ""},
+      {"ratio exactly 1", "", "6,1e17\n", "M6301", "sampling needs more than 100000000 points: Transtion E", 3, ""},
+      {"more than 1e8 passes", "", "6,1e9\n", "M6301", "sampling needs more than 100000000 points: Transtion E", 3, ""},
+      {"falling liquid grid", "", "3,13.5\n6,-200\n", "M6301", "sampling needs more than 100000000 points: Transtion G", 3,
        "E"},
       {"thin tube, negative ULSmin, falling grid", "6,0.001\n", "3,-1\n6,-20\n", "M6301",
-       "sampling never ends: Transtion G", 3, "E"},
-      {"falling gas grid", "", "5,-20\n", "M6301", "sampling never ends: Transtion F", 3, "EG"},
+       "sampling needs more than 100000000 points: Transtion G", 3, "E"},
+      {"falling gas grid", "", "5,-20\n", "M6301", "sampling needs more than 100000000 points: Transtion F", 3, "EG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
