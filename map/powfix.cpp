@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "numeric/bigint.h"
+
 // x^y = 2^k * exp(r) with y*log(x) = k*ln2 + r, all in double-double: pairs
 // (hi, lo) of doubles whose sum carries about 106 bits. Only +, -, * and /
 // are used, and the build never fuses them, so every compiler gets the same
@@ -169,32 +171,10 @@ bool small_ratio(double y, int* p, int* q) {
   return false;
 }
 
-// Numbers of up to 40 limbs of 64 bits, enough for 2200 bits.
-constexpr int kLimbs = 40;
-struct Big {
-  u64 limb[kLimbs];
-  int n;
-};
-
-bool big_mul_small(Big* b, u64 v) {
-  unsigned __int128 carry = 0;
-  for (int i = 0; i < b->n; ++i) {
-    unsigned __int128 t = static_cast<unsigned __int128>(b->limb[i]) * v + carry;
-    b->limb[i] = static_cast<u64>(t);
-    carry = t >> 64;
-  }
-  if (carry != 0) {
-    if (b->n == kLimbs) return false;
-    b->limb[b->n++] = static_cast<u64>(carry);
-  }
-  return true;
-}
-
-bool big_power(u64 base, int e, Big* out) {
-  out->limb[0] = 1;
-  out->n = 1;
+bool big_power(u64 base, int e, BigUInt* out) {
+  big_set(*out, 1);
   for (int i = 0; i < e; ++i)
-    if (!big_mul_small(out, base)) return false;
+    if (!big_mul_add(*out, base)) return false;
   return true;
 }
 
@@ -219,12 +199,9 @@ bool is_exact_midpoint(double x, double y, u64 b, long eb) {
   }
   if (a == 1) return false;
   if (ea * p != eb * q) return false;
-  Big ap, bq;
+  BigUInt ap, bq;
   if (!big_power(a, p, &ap) || !big_power(b, q, &bq)) return false;
-  if (ap.n != bq.n) return false;
-  for (int i = 0; i < ap.n; ++i)
-    if (ap.limb[i] != bq.limb[i]) return false;
-  return true;
+  return big_cmp(ap, bq) == 0;
 }
 
 // The correctly rounded value of x^y for x > 0, both finite, x^y within the

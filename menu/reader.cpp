@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "numeric/bigint.h"
 #include "output/fileio.h"
 
 namespace tw {
@@ -112,88 +113,6 @@ int digit_value(char c) {
 // ---------------------------------------------------------------------------
 // Exact decimal to double, in integers only: the program runs with
 // floating-point traps on, and 1e400 must be a failed read, not a trap.
-
-constexpr int kLimbs = 48;  // 1536 bits: 10^348 shifted by 64 still fits
-
-struct Big {
-  std::uint32_t d[kLimbs];
-  int n;  // limbs in use; d[n-1] != 0 unless n == 0
-};
-
-void big_set(Big& b, std::uint64_t v) {
-  b.n = 0;
-  while (v) {
-    b.d[b.n++] = static_cast<std::uint32_t>(v);
-    v >>= 32;
-  }
-}
-
-void big_mul_add(Big& b, std::uint32_t m, std::uint32_t a) {
-  std::uint64_t carry = a;
-  for (int i = 0; i < b.n; ++i) {
-    std::uint64_t t = static_cast<std::uint64_t>(b.d[i]) * m + carry;
-    b.d[i] = static_cast<std::uint32_t>(t);
-    carry = t >> 32;
-  }
-  if (carry && b.n < kLimbs) b.d[b.n++] = static_cast<std::uint32_t>(carry);
-}
-
-int big_bits(const Big& b) {
-  if (b.n == 0) return 0;
-  return (b.n - 1) * 32 + (32 - std::countl_zero(b.d[b.n - 1]));
-}
-
-bool big_bit(const Big& b, int i) {
-  int limb = i / 32;
-  return limb < b.n && ((b.d[limb] >> (i % 32)) & 1u);
-}
-
-void big_shl(Big& b, int s) {
-  if (b.n == 0 || s == 0) return;
-  int limbs = s / 32, bits = s % 32;
-  int n = b.n + limbs + 1;
-  if (n > kLimbs) n = kLimbs;
-  for (int i = n - 1; i >= 0; --i) {
-    int src = i - limbs;
-    std::uint32_t hi = (src >= 0 && src < b.n) ? b.d[src] : 0;
-    std::uint32_t lo = (src - 1 >= 0 && src - 1 < b.n) ? b.d[src - 1] : 0;
-    b.d[i] = bits ? (hi << bits) | (lo >> (32 - bits)) : hi;
-  }
-  b.n = n;
-  while (b.n > 0 && b.d[b.n - 1] == 0) --b.n;
-}
-
-void big_shr1(Big& b) {
-  for (int i = 0; i < b.n; ++i) {
-    std::uint32_t next = i + 1 < b.n ? b.d[i + 1] : 0;
-    b.d[i] = (b.d[i] >> 1) | (next << 31);
-  }
-  while (b.n > 0 && b.d[b.n - 1] == 0) --b.n;
-}
-
-int big_cmp(const Big& a, const Big& b) {
-  if (a.n != b.n) return a.n < b.n ? -1 : 1;
-  for (int i = a.n - 1; i >= 0; --i)
-    if (a.d[i] != b.d[i]) return a.d[i] < b.d[i] ? -1 : 1;
-  return 0;
-}
-
-void big_sub(Big& a, const Big& b) {  // a >= b
-  std::int64_t borrow = 0;
-  for (int i = 0; i < a.n; ++i) {
-    std::int64_t t = static_cast<std::int64_t>(a.d[i]) - (i < b.n ? b.d[i] : 0) - borrow;
-    borrow = t < 0;
-    a.d[i] = static_cast<std::uint32_t>(t + (borrow << 32));
-  }
-  while (a.n > 0 && a.d[a.n - 1] == 0) --a.n;
-}
-
-void big_pow10(Big& b, int e) {
-  for (; e >= 9; e -= 9) big_mul_add(b, 1000000000u, 0);
-  std::uint32_t m = 1;
-  while (e-- > 0) m *= 10;
-  big_mul_add(b, m, 0);
-}
 
 // q * 2^e2, plus a little more when sticky, rounded to the nearest double
 // (ties to even). False when the result is beyond the largest double.
@@ -467,30 +386,24 @@ bool convert_real(const char* s, int len, double* out) {
   }
   int e10 = lead + 1 - nsig;  // value = digits * 10^e10
 
-  Big m;
+  BigUInt m;
   big_set(m, 0);
-  for (int k = 0; k < nsig; ++k) {
-    if (m.n == 0)
-      big_set(m, static_cast<std::uint64_t>(sig[k] - '0'));
-    else
-      big_mul_add(m, 10, static_cast<std::uint32_t>(sig[k] - '0'));
-  }
+  for (int k = 0; k < nsig; ++k) big_mul_add(m, 10, static_cast<std::uint64_t>(sig[k] - '0'));
 
   std::uint64_t q = 0;
   int e2 = 0;
   bool sticky = false;
   if (e10 >= 0) {
-    big_pow10(m, e10);
+    big_mul_pow10(m, e10);
     int bits = big_bits(m);
     int shift = bits > 64 ? bits - 64 : 0;
-    for (int k = 0; k < shift && !sticky; ++k) sticky = big_bit(m, k);
-    for (int k = 0; k < 64 && shift + k < bits; ++k)
-      if (big_bit(m, shift + k)) q |= std::uint64_t{1} << k;
+    sticky = big_any_below(m, shift);
+    q = big_bits_from(m, shift);
     e2 = shift;
   } else {
-    Big d;
+    BigUInt d;
     big_set(d, 1);
-    big_pow10(d, -e10);
+    big_mul_pow10(d, -e10);
     // Scale so that the quotient lies in [2^62, 2^64).
     int k = 63 + big_bits(d) - big_bits(m);
     if (k >= 0)
@@ -503,7 +416,7 @@ bool convert_real(const char* s, int len, double* out) {
         big_sub(m, d);
         q |= std::uint64_t{1} << bit;
       }
-      big_shr1(d);
+      big_shr(d, 1);
     }
     sticky = m.n != 0;
     e2 = -k;

@@ -37,6 +37,7 @@
 //   F6503  record too long
 #include "output/failure.h"
 
+#include "numeric/text.h"
 #include "output/fileio.h"
 
 namespace tw {
@@ -86,16 +87,11 @@ struct Report {
   }
   void put(const char* s) { put(s, cstrlen(s)); }
   void num(int v, int min_digits) {
-    char d[12];
-    int n = 0;
+    char d[20];
     unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-    do {
-      d[n++] = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u != 0);
-    while (n < min_digits) d[n++] = '0';
+    int n = to_text(u, d, min_digits);
     if (v < 0) put("-", 1);
-    while (n > 0) put(&d[--n], 1);
+    put(d, n);
   }
   void position(const Frame& f) {
     put(f.file);

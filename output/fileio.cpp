@@ -1,6 +1,7 @@
 // File units and the console stream: records to bytes, and the end of a run.
 #include "output/fileio.h"
 
+#include "numeric/text.h"
 #include "output/os.h"
 
 namespace tw {
@@ -186,14 +187,11 @@ void unit_record(int unit, const char* rec, std::size_t len, bool left_open) {
   Unit* u = find_unit(unit);
   if (!u) {
     // No file behind the unit: reported under the unit's number.
-    char name[12];
+    char name[21];
     int n = 0;
     unsigned v = unit < 0 ? 0u - static_cast<unsigned>(unit) : static_cast<unsigned>(unit);
-    char d[11];
-    int k = 0;
-    do { d[k++] = static_cast<char>('0' + v % 10); v /= 10; } while (v);
     if (unit < 0) name[n++] = '-';
-    while (k > 0) name[n++] = d[--k];
+    n += to_text(v, name + n);
     fail_file(Stmt::Write, name, n, os::Err::BadHandle);
   }
   if (!u->written) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "numeric/text.h"
 #include "output/digits.h"
 #include "output/fileio.h"
 
@@ -282,15 +283,9 @@ void edit_e(char* out, int w, int d, int k, double v) {
   std::memset(p, '0', std::size_t(zeros));
   p += zeros;
   p = put_digits(p, dd, lead, after);
-  if (mag <= 99) {
-    *p++ = 'E';
-    *p++ = expo < 0 ? '-' : '+';
-  } else {
-    *p++ = expo < 0 ? '-' : '+';
-    *p++ = char('0' + mag / 100);
-  }
-  *p++ = char('0' + mag / 10 % 10);
-  *p++ = char('0' + mag % 10);
+  if (mag <= 99) *p++ = 'E';
+  *p++ = expo < 0 ? '-' : '+';
+  to_text(std::uint64_t(mag), p, mag <= 99 ? 2 : 3);
 }
 
 void edit_f(char* out, int w, int d, int k, double v) {
@@ -329,16 +324,12 @@ void edit_f(char* out, int w, int d, int k, double v) {
 void edit_i(char* out, int w, std::int32_t v) {
   bool neg = v < 0;
   std::uint32_t u = neg ? std::uint32_t(0) - std::uint32_t(v) : std::uint32_t(v);
-  char tmp[10];
-  int nd = 0;
-  do {
-    tmp[nd++] = char('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
+  char tmp[20];
+  int nd = to_text(u, tmp);
   char* p = right_align(out, w, int(neg) + nd);
   if (p == nullptr) return;
   if (neg) *p++ = '-';
-  while (nd > 0) *p++ = tmp[--nd];
+  std::memcpy(p, tmp, std::size_t(nd));
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "numeric/bigint.h"
+
+#include <bit>
+
+namespace tw {
+
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr std::uint64_t kPow5_27 = 7450580596923828125ull;  // the largest below 2^64
+constexpr std::uint64_t kPow10_19 = 10000000000000000000ull;
+constexpr std::uint32_t kPow5_13 = 1220703125u;  // the largest below 2^32
+
+std::uint64_t small_pow(std::uint64_t base, int e) {
+  std::uint64_t p = 1;
+  while (e-- > 0) p *= base;
+  return p;
+}
+
+void trim(BigUInt& b) {
+  while (b.n > 0 && b.l[b.n - 1] == 0) --b.n;
+}
+
+std::uint64_t limb(const BigUInt& b, int i) { return i >= 0 && i < b.n ? b.l[i] : 0; }
+
+}  // namespace
+
+void big_set(BigUInt& b, std::uint64_t v) {
+  b.l[0] = v;
+  b.n = v != 0 ? 1 : 0;
+}
+
+bool big_mul_add(BigUInt& b, std::uint64_t m, std::uint64_t a) {
+  std::uint64_t carry = a;
+  for (int i = 0; i < b.n; ++i) {
+    u128 t = u128(b.l[i]) * m + carry;
+    b.l[i] = std::uint64_t(t);
+    carry = std::uint64_t(t >> 64);
+  }
+  bool fits = true;
+  if (carry != 0) {
+    if (b.n < BigUInt::kLimbs)
+      b.l[b.n++] = carry;
+    else
+      fits = false;
+  }
+  trim(b);  // m may be 0
+  return fits;
+}
+
+bool big_mul_pow5(BigUInt& b, int e) {
+  for (; e >= 27; e -= 27)
+    if (!big_mul_add(b, kPow5_27)) return false;
+  return e == 0 || big_mul_add(b, small_pow(5, e));
+}
+
+bool big_mul_pow10(BigUInt& b, int e) {
+  for (; e >= 19; e -= 19)
+    if (!big_mul_add(b, kPow10_19)) return false;
+  return e == 0 || big_mul_add(b, small_pow(10, e));
+}
+
+std::uint32_t big_div_small(BigUInt& b, std::uint32_t q) {
+  // Two 64-by-32 steps a limb: each is one hardware division.
+  std::uint64_t rem = 0;
+  for (int i = b.n - 1; i >= 0; --i) {
+    std::uint64_t hi = (rem << 32) | (b.l[i] >> 32);
+    std::uint64_t qh = hi / q;
+    rem = hi % q;
+    std::uint64_t lo = (rem << 32) | (b.l[i] & 0xffffffffu);
+    std::uint64_t ql = lo / q;
+    rem = lo % q;
+    b.l[i] = (qh << 32) | ql;
+  }
+  trim(b);
+  return std::uint32_t(rem);
+}
+
+void big_div_pow5(BigUInt& b, int e) {
+  // Nested floors are the floor of the whole quotient.
+  for (; e >= 13; e -= 13) big_div_small(b, kPow5_13);
+  if (e > 0) big_div_small(b, std::uint32_t(small_pow(5, e)));
+}
+
+void big_shl(BigUInt& b, int s) {
+  if (b.n == 0 || s <= 0) return;
+  int limbs = s / 64;
+  int bits = s % 64;
+  int n = b.n + limbs + 1;
+  if (n > BigUInt::kLimbs) n = BigUInt::kLimbs;
+  for (int i = n - 1; i >= 0; --i) {
+    std::uint64_t hi = limb(b, i - limbs);
+    std::uint64_t lo = limb(b, i - limbs - 1);
+    b.l[i] = bits != 0 ? (hi << bits) | (lo >> (64 - bits)) : hi;
+  }
+  b.n = n;
+  trim(b);
+}
+
+void big_shr(BigUInt& b, int s) {
+  if (b.n == 0 || s <= 0) return;
+  int limbs = s / 64;
+  int bits = s % 64;
+  int n = b.n - limbs;
+  for (int i = 0; i < n; ++i) {
+    std::uint64_t lo = limb(b, i + limbs);
+    std::uint64_t hi = limb(b, i + limbs + 1);
+    b.l[i] = bits != 0 ? (lo >> bits) | (hi << (64 - bits)) : lo;
+  }
+  b.n = n > 0 ? n : 0;
+  trim(b);
+}
+
+void big_sub(BigUInt& a, const BigUInt& b) {
+  std::uint64_t borrow = 0;
+  for (int i = 0; i < a.n; ++i) {
+    std::uint64_t s = limb(b, i);
+    std::uint64_t t = a.l[i] - s - borrow;
+    borrow = (a.l[i] < s || (a.l[i] == s && borrow != 0)) ? 1 : 0;
+    a.l[i] = t;
+  }
+  trim(a);
+}
+
+int big_cmp(const BigUInt& a, const BigUInt& b) {
+  if (a.n != b.n) return a.n < b.n ? -1 : 1;
+  for (int i = a.n - 1; i >= 0; --i)
+    if (a.l[i] != b.l[i]) return a.l[i] < b.l[i] ? -1 : 1;
+  return 0;
+}
+
+int big_bits(const BigUInt& b) {
+  if (b.n == 0) return 0;
+  return (b.n - 1) * 64 + (64 - std::countl_zero(b.l[b.n - 1]));
+}
+
+std::uint64_t big_bits_from(const BigUInt& b, int sh) {
+  int li = sh / 64;
+  int bi = sh % 64;
+  u128 w = u128(limb(b, li)) | (u128(limb(b, li + 1)) << 64);
+  return std::uint64_t(w >> bi);
+}
+
+bool big_any_below(const BigUInt& b, int sh) {
+  int li = sh / 64;
+  for (int i = 0; i < li && i < b.n; ++i)
+    if (b.l[i] != 0) return true;
+  int bi = sh % 64;
+  return bi != 0 && (limb(b, li) & ((std::uint64_t(1) << bi) - 1)) != 0;
+}
+
+}  // namespace tw

@@ -1,0 +1,118 @@
+// The numeric core: big integers checked against 128-bit arithmetic on
+// values that cross limb boundaries, and the decimal text routine.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "numeric/bigint.h"
+#include "numeric/text.h"
+
+namespace {
+
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+
+tw::BigUInt big(u128 v) {
+  tw::BigUInt b;
+  tw::big_set(b, u64(v));
+  if ((v >> 64) != 0) {
+    b.l[1] = u64(v >> 64);
+    b.n = 2;
+  }
+  return b;
+}
+
+u128 value(const tw::BigUInt& b) {
+  EXPECT_LE(b.n, 2);
+  EXPECT_TRUE(b.n == 0 || b.l[b.n - 1] != 0) << "top limb must not be zero";
+  u128 v = 0;
+  for (int i = b.n - 1; i >= 0; --i) v = (v << 64) | b.l[i];
+  return v;
+}
+
+TEST(BigUInt, AgreesWithWideArithmetic) {
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 20000; ++i) {
+    // Values of every length, with long runs of ones and zeros.
+    int len = int(rng() % 127) + 1;
+    u128 v = ((u128(rng()) << 64) | rng()) >> (128 - len);
+    if (i % 3 == 0) v = (u128(1) << len) - 1;
+    u64 small = rng() >> (rng() % 64);
+    int sh = int(rng() % 128);
+
+    tw::BigUInt b = big(v);
+    u128 lo64 = v & ~u64(0);
+    tw::BigUInt m = big(lo64);
+    ASSERT_TRUE(tw::big_mul_add(m, small, 7));
+    u128 expect = u128(u64(lo64)) * small + 7;
+    ASSERT_EQ(value(m), expect);
+
+    std::uint32_t q = std::uint32_t(small | 1);
+    tw::BigUInt d = big(v);
+    std::uint32_t r = tw::big_div_small(d, q);
+    ASSERT_EQ(value(d), v / q);
+    ASSERT_EQ(r, std::uint32_t(v % q));
+
+    tw::BigUInt s = big(v);
+    tw::big_shr(s, sh);
+    ASSERT_EQ(value(s), v >> sh);
+    s = big(v >> sh);
+    tw::big_shl(s, sh);
+    ASSERT_EQ(value(s), (v >> sh) << sh);
+
+    ASSERT_EQ(tw::big_bits_from(b, sh), u64(v >> sh));
+    ASSERT_EQ(tw::big_any_below(b, sh), sh > 0 && (v & ((u128(1) << sh) - 1)) != 0);
+    int bits = 0;
+    for (u128 t = v; t != 0; t >>= 1) ++bits;
+    ASSERT_EQ(tw::big_bits(b), bits);
+
+    u128 w = v >> (rng() % 128);
+    tw::BigUInt a = big(v);
+    ASSERT_EQ(tw::big_cmp(a, big(w)), v == w ? 0 : 1);
+    ASSERT_EQ(tw::big_cmp(big(w), a), v == w ? 0 : -1);
+    tw::big_sub(a, big(w));
+    ASSERT_EQ(value(a), v - w);
+  }
+}
+
+TEST(BigUInt, PowersAndOverflow) {
+  tw::BigUInt b;
+  tw::big_set(b, 3);
+  ASSERT_TRUE(tw::big_mul_pow10(b, 30));
+  // 3 * 10^30 = 3 * 5^30 * 2^30; dividing by 5^30 and shifting back gives 3.
+  tw::big_div_pow5(b, 30);
+  tw::big_shr(b, 30);
+  EXPECT_EQ(value(b), 3u);
+
+  // 5^1102 needs 2559 bits and fits; 5^1103 needs 2562 and does not.
+  tw::big_set(b, 1);
+  EXPECT_TRUE(tw::big_mul_pow5(b, 1102));
+  EXPECT_EQ(tw::big_bits(b), 2559);
+  tw::big_set(b, 1);
+  EXPECT_FALSE(tw::big_mul_pow5(b, 1103));
+}
+
+TEST(ToText, Digits) {
+  struct Case {
+    u64 v;
+    int min;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 1, "0"},        {0, 3, "000"},         {7, 2, "07"},
+      {99, 1, "99"},      {100, 2, "100"},       {123, 3, "123"},
+      {4294967295u, 1, "4294967295"},
+      {100000000000000000u, 17, "100000000000000000"},
+      {1, 17, "00000000000000001"},
+      {18446744073709551615u, 1, "18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    char buf[24];
+    int n = tw::to_text(c.v, buf, c.min);
+    EXPECT_EQ(std::string(buf, std::size_t(n)), c.text);
+  }
+}
+
+}  // namespace
