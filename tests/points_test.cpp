@@ -1,0 +1,323 @@
+// Operating points on the map, with the real gnuplot: TWOPHMAP.pts is read
+// by the plot script, each point gets the flow pattern of the rule below,
+// computed here again from the program's own files, and the list lands in
+// TWOPHMAP.reg.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support.h"
+
+namespace {
+
+const std::string kSource = TWOPHMAP_SOURCE_DIR;
+const std::string kScript = kSource + "/plot/TWOPHMAP.plt";
+
+bool have_gnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
+
+#define REQUIRE_GNUPLOT()                                                      \
+  do {                                                                         \
+    if (!have_gnuplot()) {                                                     \
+      const char* ci = std::getenv("CI");                                      \
+      if (ci != nullptr && std::string(ci) == "true")                          \
+        FAIL() << "gnuplot is missing (CI must install gnuplot-nox)";          \
+      GTEST_SKIP() << "gnuplot is not installed: operating points not checked"; \
+    }                                                                          \
+  } while (0)
+
+// A whole run as a user makes it: the plot script in the working directory,
+// the launcher on PATH, no display.
+twt::RunResult run_map(const twt::TempDir& dir, const std::string& input) {
+  dir.write("TWOPHMAP.plt", twt::read_file(kScript));
+  const char* path = std::getenv("PATH");
+  twt::RunOptions o;
+  o.dir = dir.path;
+  o.input = input;
+  o.env = {{"PATH", kSource + "/plot:" + (path ? path : "/usr/bin:/bin")}};
+  o.unset_env = {"COMSPEC", "DISPLAY", "WAYLAND_DISPLAY", "TWOPHMAP_WINDOW"};
+  return twt::run(o);
+}
+
+std::vector<std::string> lines_of(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::istringstream in(bytes);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
+
+// The boundaries of the map, taken back from TWOPHMAP.out (blocks E, G, F,
+// H, J) and TWOPHMAP.plp as the script takes them.
+struct Bounds {
+  double ugse = 0, umt = 0, u0 = 0, ugsj = 0, umh = 0;
+  double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
+  int larg = 0;
+};
+
+Bounds bounds_of(const twt::TempDir& dir) {
+  std::vector<std::vector<std::pair<double, double>>> blocks(1);
+  int empties = 0;
+  for (const auto& l : lines_of(dir.read("TWOPHMAP.out"))) {
+    if (l.empty()) {
+      if (++empties == 2 && !blocks.back().empty()) blocks.emplace_back();
+      continue;
+    }
+    empties = 0;
+    double a, b;
+    if (std::sscanf(l.c_str(), "%lf %lf", &a, &b) == 2) blocks.back().emplace_back(a, b);
+  }
+  if (blocks.back().empty()) blocks.pop_back();
+  EXPECT_EQ(blocks.size(), 5u);
+  Bounds r;
+  if (blocks.size() != 5) return r;
+  const auto& E = blocks[0];
+  const auto& F = blocks[2];
+  const auto& H = blocks[3];
+  const auto& J = blocks[4];
+  r.ugse = E[0].first;
+  for (auto p : E) r.ugse = std::max(r.ugse, p.first);
+  auto mean_sum = [](const std::vector<std::pair<double, double>>& v) {
+    double s = 0;
+    for (auto p : v) s += p.first + p.second;
+    return s / static_cast<double>(v.size());
+  };
+  r.umt = mean_sum(F);
+  r.umh = mean_sum(H);
+  r.u0 = (4.0 * r.ugse - r.umt) / std::pow(0.75, 1.5);
+  r.ugsj = J[0].first;
+  for (auto p : J) r.ugsj = std::min(r.ugsj, p.first);
+  for (const auto& l : lines_of(dir.read("TWOPHMAP.plp"))) {
+    std::sscanf(l.c_str(), " set xrange[%lf:%lf]", &r.xlo, &r.xhi);
+    std::sscanf(l.c_str(), " set yrange[%lf:%lf]", &r.ylo, &r.yhi);
+    std::sscanf(l.c_str(), " larg=%d", &r.larg);
+  }
+  return r;
+}
+
+// The gas velocity on the line of gas fraction a at liquid velocity y.
+double xfrac(const Bounds& b, double a, double y) {
+  return (std::pow(1 - a, 1.5) * b.u0 + y) * (a / (1 - a));
+}
+
+std::string pattern(const Bounds& b, double x, double y) {
+  if (x >= b.ugsj) return "annulaire";
+  if (x + y >= b.umt && x < xfrac(b, 0.52, y)) return "bulles dispersées";
+  if (b.larg == 3 && x < xfrac(b, 0.25, y)) return "bulles";
+  if (x + y < b.umh) return "bouchons";
+  return "agité";
+}
+
+std::size_t chars(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+struct Point {
+  double x, y;
+  std::string label;
+};
+
+std::string num(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// The line of TWOPHMAP.reg that the point must get.
+std::string reg_line(const Bounds& b, const Point& p) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%14.6E%14.6E  ", p.x, p.y);
+  bool on = p.x >= b.xlo && p.x <= b.xhi && p.y >= b.ylo && p.y <= b.yhi;
+  std::string col = pattern(b, p.x, p.y) + (on ? "" : ", hors carte");
+  std::string line = buf + col;
+  if (!p.label.empty()) line += std::string(31 - chars(col), ' ') + p.label;
+  return line;
+}
+
+const char kDrawn[] = "TWOPHMAP.png : carte tracée";
+
+// Points around every line of the map, on each line exactly, and outside
+// the ranges on all four sides. A point is built on a line so that the
+// script's arithmetic lands on it exactly, as this test's does.
+std::vector<Point> probe_points(const Bounds& b) {
+  std::vector<Point> p = {
+      {0.1, 0.01, "bas gauche"},       {0.5, 0.5, "milieu"},
+      {0.3, 3, "haut gauche"},         {3, 0.05, "centre droit"},
+      {50, 1, "droite"},               {0.05, 0.2, "gauche"},
+      {0.001, 0.1, "trop à gauche"},   {500, 0.1, "trop à droite"},
+      {1, 1e-4, "trop bas"},           {1, 50, "trop haut"},
+  };
+  p.push_back({b.ugsj, 1.0, "sur J"});
+  double x = 0.1, y = b.umt - x;
+  for (int i = 0; i < 100 && x + y != b.umt; ++i) x += 0.01, y = b.umt - x;
+  p.push_back({x, y, "sur F"});
+  p.push_back({xfrac(b, 0.52, 5.0), 5.0, "sur G"});
+  y = 0.01, x = b.umh - y;
+  for (int i = 0; i < 100 && x + y != b.umh; ++i) y += 0.001, x = b.umh - y;
+  p.push_back({x, y, "sur H"});
+  p.push_back({xfrac(b, 0.25, 0.01), 0.01, "sur E"});
+  return p;
+}
+
+std::string pts_text(const std::vector<Point>& ps) {
+  std::string s;
+  for (const auto& p : ps) s += num(p.x) + " " + num(p.y) + " " + p.label + "\n";
+  return s;
+}
+
+TEST(Points, PatternsFollowTheRuleOnBothMaps) {
+  REQUIRE_GNUPLOT();
+  struct Case {
+    const char* name;
+    const char* input;
+    int larg;
+  } cases[] = {{"narrow tube", "0,0\n0,0\n", 1}, {"wide tube", "6,40\n0,0\n0,0\n", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The boundaries first, from a run without points.
+    twt::TempDir first;
+    ASSERT_EQ(run_map(first, c.input).status, 0);
+    Bounds b = bounds_of(first);
+    ASSERT_EQ(b.larg, c.larg);
+    std::vector<Point> ps = probe_points(b);
+
+    twt::TempDir dir;
+    const std::string text = pts_text(ps);
+    dir.write("TWOPHMAP.pts", text);
+    auto r = run_map(dir, c.input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find(kDrawn), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("TWOPHMAP.pts"), text) << "the points file was changed";
+    ASSERT_TRUE(dir.exists("TWOPHMAP.reg"));
+    auto reg = lines_of(dir.read("TWOPHMAP.reg"));
+    ASSERT_EQ(reg.size(), ps.size()) << dir.read("TWOPHMAP.reg");
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+      EXPECT_EQ(reg[i], reg_line(b, ps[i])) << "point " << ps[i].label;
+      EXPECT_NE(r.err.find(reg[i] + "\n"), std::string::npos) << "not printed: " << reg[i];
+    }
+    // The first rule that holds wins, so a point on a line takes the
+    // pattern its inequality gives.
+    const std::vector<std::pair<std::string, std::string>> on_lines = {
+        {"sur J", "annulaire"}, {"sur F", "bulles dispersées"}, {"sur G", "agité"},
+        {"sur H", "agité"}, {"sur E", "bouchons"}};
+    for (const auto& [label, want] : on_lines) {
+      for (std::size_t i = 0; i < ps.size(); ++i) {
+        if (ps[i].label == label) {
+          EXPECT_NE(reg[i].find("  " + want + " "), std::string::npos) << reg[i];
+        }
+      }
+    }
+    // Every pattern of the map is reached.
+    for (const char* want : {"annulaire", "bulles dispersées", "bouchons", "agité"})
+      EXPECT_NE(dir.read("TWOPHMAP.reg").find(want), std::string::npos) << want;
+    if (c.larg == 3) {
+      EXPECT_NE(dir.read("TWOPHMAP.reg").find("  bulles  "), std::string::npos);
+    }
+  }
+}
+
+TEST(Points, LinesAreReadAsWritten) {
+  REQUIRE_GNUPLOT();
+  twt::TempDir dir;
+  // A byte-order mark, CR LF and LF endings, comments, blank lines, labels
+  // with accents, inner blanks, tabs and characters that gnuplot would
+  // otherwise take as markup or quotes; no line end at the end.
+  dir.write("TWOPHMAP.pts",
+            "\xEF\xBB\xBF# points d'essai\r\n"
+            "0.1 0.01\r\n"
+            "\r\n"
+            "   \t\n"
+            "  0.5\t0.5   Pompe  n° 2 — été \t \n"
+            "# 1 1 commentaire\n"
+            "1,5 0.1 virgule décimale\n"
+            "0.5\n"
+            "0.5 0.2x suffixe\n"
+            "abc 1\n"
+            "1e999 1 trop grand\n"
+            "0 1 zéro\n"
+            "0.5 -1 négatif\n"
+            "3e-1 3E+0 a_b^c{d} \"cité\" @x #3\n"
+            "010 0.1 pas octal");
+  auto r = run_map(dir, "0,0\n0,0\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find(kDrawn), std::string::npos) << r.err;
+  Bounds b = bounds_of(dir);
+  std::vector<std::pair<int, Point>> kept = {
+      {2, {0.1, 0.01, ""}},
+      {5, {0.5, 0.5, "Pompe  n° 2 — été"}},
+      {14, {0.3, 3, "a_b^c{d} \"cité\" @x #3"}},
+      {15, {10, 0.1, "pas octal"}},
+  };
+  std::vector<std::pair<int, const char*>> skipped = {
+      {7, "ligne illisible, ignorée"},         {8, "ligne illisible, ignorée"},
+      {9, "ligne illisible, ignorée"},         {10, "ligne illisible, ignorée"},
+      {11, "ligne illisible, ignorée"},        {12, "vitesse nulle ou négative, point ignoré"},
+      {13, "vitesse nulle ou négative, point ignoré"},
+  };
+  std::vector<std::string> want;
+  std::size_t s = 0, k = 0;
+  for (int line = 1; line <= 15; ++line) {
+    if (s < skipped.size() && skipped[s].first == line) {
+      std::string msg = "TWOPHMAP.pts, ligne " + std::to_string(line) + " : " + skipped[s++].second;
+      EXPECT_NE(r.err.find(msg + "\n"), std::string::npos) << msg << "\n" << r.err;
+      want.push_back("# " + msg);
+    } else if (k < kept.size() && kept[k].first == line) {
+      want.push_back(reg_line(b, kept[k++].second));
+    }
+  }
+  EXPECT_EQ(lines_of(dir.read("TWOPHMAP.reg")), want);
+  EXPECT_NE(r.err.find("Points de fonctionnement (TWOPHMAP.reg) :\n"), std::string::npos);
+}
+
+// Without points, or with none on the map, the picture is the plain map and
+// nothing is said about points.
+TEST(Points, NoPointsDrawTheMapAsBefore) {
+  REQUIRE_GNUPLOT();
+  twt::TempDir none, empty, outside, inside;
+  empty.write("TWOPHMAP.pts", "");
+  outside.write("TWOPHMAP.pts", "500 1 loin\n0.001 0.1\n");
+  inside.write("TWOPHMAP.pts", "0.5 0.5 dedans\n");
+  for (const auto* d : {&none, &empty, &outside, &inside})
+    ASSERT_EQ(run_map(*d, "0,0\n0,0\n").status, 0);
+  const std::string plain = none.read("TWOPHMAP.png");
+  ASSERT_GT(plain.size(), 10000u);
+  EXPECT_EQ(empty.read("TWOPHMAP.png"), plain);
+  EXPECT_EQ(outside.read("TWOPHMAP.png"), plain);
+  EXPECT_NE(inside.read("TWOPHMAP.png"), plain);
+  for (const auto* d : {&none, &empty}) {
+    auto r = run_map(*d, "0,0\n0,0\n");
+    EXPECT_EQ(r.err, std::string(kDrawn) + " (larg=1)\n");
+    EXPECT_FALSE(d->exists("TWOPHMAP.reg"));
+    // gnuplot cannot ask quietly whether a file exists: the script leaves
+    // an empty one behind.
+    EXPECT_EQ(d->read("TWOPHMAP.pts"), "");
+  }
+}
+
+// The script must run on the Windows gnuplot too: no shell anywhere.
+TEST(Points, ScriptCallsNoShell) {
+  std::ifstream in(kScript);
+  ASSERT_TRUE(in) << kScript;
+  int n = 0;
+  for (std::string code; std::getline(in, code);) {
+    ++n;
+    if (std::regex_search(code, std::regex(R"(^\s*#)"))) continue;
+    const std::string& l = code;
+    EXPECT_EQ(code.find("system"), std::string::npos) << "line " << n << ": " << l;
+    EXPECT_EQ(code.find('`'), std::string::npos) << "line " << n << ": " << l;
+    EXPECT_FALSE(std::regex_search(code, std::regex(R"((^|;)\s*!)"))) << "line " << n << ": " << l;
+    EXPECT_FALSE(std::regex_search(code, std::regex(R"(["']\s*<)"))) << "line " << n << ": " << l;
+  }
+}
+
+}  // namespace
