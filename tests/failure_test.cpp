@@ -64,6 +64,45 @@ TEST(FailureReport, FileFailureInMainProgramAndInLire) {
                 kMainLine);
 }
 
+// The catalogue as a user reads it: each reason of the system has its own
+// number, and the format faults theirs.
+TEST(FailureReport, Catalogue) {
+  using E = tw::os::Err;
+  struct Case {
+    std::function<void()> fail;
+    std::string text;
+  } cases[] = {
+      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::NotFound); }, "F6001: OPEN(f)\r\n- cannot open file: no such file or directory"},
+      {[] { tw::fail_file(tw::Stmt::Write, "f", 1, E::Access); }, "F6002: WRITE(f)\r\n- cannot write file: permission denied"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::IsDir); }, "F6003: OPEN(f)\r\n- cannot open file: is a directory"},
+      {[] { tw::fail_file(tw::Stmt::Write, "f", 1, E::NoSpace); }, "F6004: WRITE(f)\r\n- cannot write file: disk full"},
+      {[] { tw::fail_file(tw::Stmt::Write, "f", 1, E::TooLarge); }, "F6005: WRITE(f)\r\n- cannot write file: file too large"},
+      {[] { tw::fail_file(tw::Stmt::Write, "CON", 3, E::BrokenPipe); }, "F6006: WRITE(CON)\r\n- cannot write file: broken pipe"},
+      {[] { tw::fail_file(tw::Stmt::Close, "f", 1, E::BadHandle); }, "F6007: CLOSE(f)\r\n- cannot close file: bad file handle"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::TooMany); }, "F6008: OPEN(f)\r\n- cannot open file: too many open files"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::ReadOnlyFs); }, "F6009: OPEN(f)\r\n- cannot open file: read-only file system"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::NameTooLong); }, "F6010: OPEN(f)\r\n- cannot open file: file name too long"},
+      {[] { tw::fail_file(tw::Stmt::Close, "f", 1, E::Io); }, "F6011: CLOSE(f)\r\n- cannot close file: input/output error"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::Other); }, "F6012: OPEN(f)\r\n- cannot open file: system error"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::BadName); }, "F6013: OPEN(f)\r\n- cannot open file: invalid file name"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::LinkLoop); },
+       "F6014: OPEN(f)\r\n- cannot open file: too many levels of symbolic links"},
+      {[] { tw::fail_format(tw::FormatFault::Syntax, "f", 1); }, "F6500: WRITE(f)\r\n- syntax error in format"},
+      {[] { tw::fail_format(tw::FormatFault::WrongItem, "f", 1); }, "F6501: WRITE(f)\r\n- data item of the wrong kind for its edit"},
+      {[] { tw::fail_format(tw::FormatFault::TooLong, "f", 1); }, "F6502: WRITE(f)\r\n- format too long"},
+      {[] { tw::fail_format(tw::FormatFault::RecordTooLong, "f", 1); }, "F6503: WRITE(f)\r\n- record too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RunResult r = child([&] {
+      main_frame();
+      c.fail();
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\r\ntwophmap.cpp(42) : run-time error " + c.text + "\r\n\r\nExecution traceback:\r\n" + kMainLine);
+  }
+}
+
 TEST(FailureReport, TrapsFromTheFloatingPointUnit) {
   struct Case {
     const char* name;

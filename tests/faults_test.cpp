@@ -101,7 +101,7 @@ TEST(Faults, DiskFullKeepsExactlyTheAcceptedBytes) {
 struct Refusal {
   const char* name;
   std::string setup;  // what stands in the directory before the run
-  const char* stmt;   // the statement of the report
+  const char* stmt;   // the report's number, statement and reason
 };
 
 class Refused : public ::testing::TestWithParam<Refusal> {};
@@ -157,12 +157,33 @@ TEST_P(Refused, ReportsOnceAndKeepsOldFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, Refused,
-    ::testing::Values(Refusal{"OutReadOnly", "out-readonly", ": WRITE(TWOPHMAP.out)"},
-                      Refusal{"PlpReadOnly", "plp-readonly", ": CLOSE(TWOPHMAP.plp)"},
-                      Refusal{"OutDirectory", "out-dir", ": OPEN(TWOPHMAP.out)"},
-                      Refusal{"PlpDirectory", "plp-dir", ": OPEN(TWOPHMAP.plp)"},
-                      Refusal{"DirReadOnly", "dir-readonly", ": OPEN(TWOPHMAP.out)"}),
+    ::testing::Values(
+        Refusal{"OutReadOnly", "out-readonly",
+                "F6002: WRITE(TWOPHMAP.out)\r\n- cannot write file: permission denied\r\n"},
+        Refusal{"PlpReadOnly", "plp-readonly",
+                "F6002: CLOSE(TWOPHMAP.plp)\r\n- cannot close file: permission denied\r\n"},
+        Refusal{"OutDirectory", "out-dir", "F6003: OPEN(TWOPHMAP.out)\r\n- cannot open file: is a directory\r\n"},
+        Refusal{"PlpDirectory", "plp-dir", "F6003: OPEN(TWOPHMAP.plp)\r\n- cannot open file: is a directory\r\n"},
+        Refusal{"DirReadOnly", "dir-readonly",
+                "F6002: OPEN(TWOPHMAP.out)\r\n- cannot open file: permission denied\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Files that may be written but not read: the open falls back to writing
+// only, and the run replaces their old contents as usual.
+TEST(Faults, WriteOnlyFilesAreWritten) {
+  const Reference& ref = reference();
+  twt::TempDir d;
+  for (const char* name : {"TWOPHMAP.out", "TWOPHMAP.plp"}) {
+    d.write(name, std::string(3000, 'x'));
+    chmod(d.file(name).c_str(), 0222);
+  }
+  twt::RunResult r = run_program({.dir = d.path, .input = kDefaults, .as_nobody = true});
+  if (r.status == twt::kChildCannotDrop) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(d.read("TWOPHMAP.out"), ref.out);
+  EXPECT_EQ(d.read("TWOPHMAP.plp"), ref.plp);
+}
 
 // A symbolic link named TWOPHMAP.out that points to no file: the file it
 // names is created and written, the link stays. Where it cannot be created,

@@ -436,7 +436,9 @@ TEST(FormatDeath, UnreadableTextsEndTheRunAtTheWrite) {
   };
   for (const char* b : bad) {
     EXPECT_FALSE(compile(b).ok) << b;
-    EXPECT_EXIT(write_and_die(b, {}), testing::ExitedWithCode(1), "") << b;
+    EXPECT_EXIT(write_and_die(b, {}), testing::ExitedWithCode(1),
+                "F6500: WRITE\\(internal\\)\r\n- syntax error in format\r\n")
+        << b;
   }
   // Too many edits, too long a literal pool.
   EXPECT_EQ(compile("(200i1)").fault, tw::FormatFault::TooLong);
@@ -453,19 +455,42 @@ TEST(FormatDeath, WrongItemKindsEndTheRun) {
       {"(f12.3)", it_int(1)},     {"(f12.3)", text_item("a")}, {"(a)", it_int(1)},
       {"(a5)", it_real(1)},       {"(e12.3)", text_item("a")},
   };
-  for (const Case& c : cases) EXPECT_EXIT(write_and_die(c.fmt, {c.item}), testing::ExitedWithCode(1), "") << c.fmt;
+  const char* wrong = "F6501: WRITE\\(internal\\)\r\n- data item of the wrong kind for its edit\r\n";
+  for (const Case& c : cases) EXPECT_EXIT(write_and_die(c.fmt, {c.item}), testing::ExitedWithCode(1), wrong) << c.fmt;
   // Items that no edit of the text takes would revert for ever.
-  EXPECT_EXIT(write_and_die("(' larg=1')", {it_int(1)}), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(write_and_die("(' larg=1')", {it_int(1)}), testing::ExitedWithCode(1), wrong);
 }
 
 TEST(FormatDeath, RecordsLongerThanTheLimitEndTheRun) {
-  EXPECT_EXIT(write_and_die("(f2049.2)", {it_real(1)}), testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(write_and_die("(t2048,'ab')", {}), testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(write_and_die("(30000x,'a')", {}), testing::ExitedWithCode(1), "");
+  const char* too_long = "F6503: WRITE\\(internal\\)\r\n- record too long\r\n";
+  EXPECT_EXIT(write_and_die("(f2049.2)", {it_real(1)}), testing::ExitedWithCode(1), too_long);
+  EXPECT_EXIT(write_and_die("(t2048,'ab')", {}), testing::ExitedWithCode(1), too_long);
+  EXPECT_EXIT(write_and_die("(30000x,'a')", {}), testing::ExitedWithCode(1), too_long);
   std::vector<Item> many(100, it_real(1.5));
-  EXPECT_EXIT(write_and_die("(100f30.2)", many), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(write_and_die("(100f30.2)", many), testing::ExitedWithCode(1), too_long);
   // Right at the limit is still a record.
   EXPECT_EQ(texts("(t2048,'a')")[0].size(), 2048u);
+}
+
+// The longest record is twice the file buffer: it reaches the file whole;
+// one character more fails and leaves the file as it was.
+TEST(FormatDeath, LongestRecordThroughAFile) {
+  twt::TempDir dir;
+  twt::ChildOptions in_dir;
+  in_dir.dir = dir.path;
+  twt::RunResult r = twt::run_layers(
+      [] {
+        tw::unit_open(6, "long.out", 8);
+        const tw::Dest d{tw::Dest::Unit, 6, nullptr, 0};
+        Item it = it_real(1.5);
+        format_write(d, TW_FORMAT("(f2048.2)"), &it, 1);
+        format_write(d, TW_FORMAT("(t2048,'ab')"), nullptr, 0);
+      },
+      in_dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("run-time error F6503: WRITE(long.out)\r\n- record too long\r\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(dir.read("long.out"), std::string(2044, ' ') + "1.50\r\n");
 }
 
 }  // namespace
