@@ -40,9 +40,21 @@ TEST(MapConstants, DefaultsGiveThePublishedValues) {
   EXPECT_EQ(st.alpha, 0.25);
 }
 
-TEST(MapConstants, GridRatiosComeFromThePowerFunction) {
+// 10 to the power 1/n, correctly rounded, computed once outside the program
+// with 200-bit arithmetic. For 660 and 1841 points per decade the C
+// library's pow is one unit off.
+TEST(MapConstants, GridRatiosAreCorrectlyRounded) {
   struct Case { double n, ratio; } cases[] = {
-      {1.0, 10.0}, {0.5, 100.0}, {2.5, std::pow(10.0, 0.4)}, {20.0, std::pow(10.0, 0.05)}};
+      {1.0, 0x1.4p+3},
+      {0.5, 0x1.9p+6},
+      {2.5, 0x1.41857e9d4cc5fp+1},
+      {20.0, 0x1.1f3c99f6bc436p+0},  // the stated 1.1220184543019633
+      {-20.0, 0x1.c8520affa0a4bp-1},
+      {660.0, 0x1.00e509fd5194ep+0},
+      {1841.0, 0x1.005204d09188dp+0},
+      {1e9, 0x1.00000009e3b81p+0},
+      {1e16, 0x1.0000000000001p+0},
+  };
   for (const auto& c : cases) {
     state_reset();
     st.params.values[4] = c.n;

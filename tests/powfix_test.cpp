@@ -281,6 +281,35 @@ TEST(PowRounded, SpecialCasesKeepThePlatformValue) {
   EXPECT_EQ(fixed(-3.0, 34.0), 16677181699666568.0);
 }
 
+// Each branch of the correction against bits computed once with 200-bit
+// arithmetic outside the program. Rows marked "off" are ones the C
+// library's pow gets wrong here, so they fail if the correction is skipped.
+TEST(PowRounded, BranchesAgainstPinnedBits) {
+  struct Case { const char* what; double x, y, want; } cases[] = {
+      // A negative base with an integral exponent: the parity gives the sign.
+      {"odd, off", -0x1.16dd0dcf4dba2p+4, 3.0, -0x1.4ae610d47553p+12},
+      {"odd, off upward", -0x1.afeb4f79bfd6ap+4, 3.0, -0x1.335fd21b006cp+14},
+      {"even, off", -0x1.e6f1e3764de3dp+2, 4.0, 0x1.a2e624be19311p+11},
+      {"even 6, off", -0x1.86567e582cadp+4, 6.0, 0x1.921e63ecc65a8p+27},
+      // Exponents whose last bit is the units bit, and beyond it.
+      {"odd 2^52 + 1", -0x1.0000000000001p+0, 0x1.0000000000001p+52, -0x1.5bf0a8b14576ap+1},
+      {"even 2^52 + 2", -0x1.0000000000001p+0, 0x1.0000000000002p+52, 0x1.5bf0a8b14576bp+1},
+      {"even 2^53 + 2", -0x1.0000000000001p+0, 0x1.0000000000001p+53, 0x1.d8e64b8d4ddbp+2},
+      // Exact half-way results c^p with y = p/q, q from 1 to 16: ties to even.
+      {"9^17, q 1, off", 0x1.2p+3, 0x1.1p+4, 0x1.d9fe779881944p+53},
+      {"7^19, q 4, up", 0x1.2c2p+11, 0x1.3p+2, 0x1.43f9e0d2d93ecp+53},
+      {"9^17, q 8, off", 0x1.486ba08p+25, 0x1.1p+1, 0x1.d9fe779881944p+53},
+      {"7^19, q 8, up", 0x1.5fdb04p+22, 0x1.3p+1, 0x1.43f9e0d2d93ecp+53},
+      {"5^23, q 16, down", 0x1.1c37937e08p+37, 0x1.7p+0, 0x1.52d02c7e14af6p+53},
+      {"7^19, q 16, up", 0x1.e39a5057d81p+44, 0x1.3p+0, 0x1.43f9e0d2d93ecp+53},
+      {"9^17, q 16, off", 0x1.a553f8878fa04p+50, 0x1.1p+0, 0x1.d9fe779881944p+53},
+      // The same with a power of two in the base.
+      {"5^23 * 2^-46, off", 0x1.1c37937e08p+5, 0x1.7p+0, 0x1.52d02c7e14af6p+7},
+      {"7^19 * 2^76", 0x1.e39a5057d81p+108, 0x1.3p+0, 0x1.43f9e0d2d93ecp+129},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bits(fixed(c.x, c.y)), bits(c.want)) << c.what;
+}
+
 // A few hundred thousand random pairs over the ranges the map visits and
 // beyond. Also measures how often the C library's own pow is off.
 TEST(PowRounded, RandomPairsAreCorrectlyRoundedAndRaiseNoFlag) {
