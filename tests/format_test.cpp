@@ -174,6 +174,10 @@ std::string rounded17(std::uint64_t d18, int* x) {
   return s;
 }
 
+// Digits after the point that hold every double's whole expansion (767
+// significant digits at most), so the reference is exact, not rounded.
+constexpr int kWhole = 766;
+
 void expect_digits(double v, int prec) {
   std::uint64_t want = 0;
   int wx = 0;
@@ -208,7 +212,7 @@ TEST(FormatDigits, ExtremesAndSubnormals) {
       0.1,
       -2.675,
   };
-  for (double v : values) expect_digits(v, 40);
+  for (double v : values) expect_digits(v, kWhole);
   EXPECT_EQ(field("1pe12.3", it_real(std::numeric_limits<double>::max())), "   1.798+308");
   EXPECT_EQ(field("1pe12.3", it_real(std::numeric_limits<double>::denorm_min())), "   4.941-324");
 }
@@ -217,14 +221,14 @@ TEST(FormatDigits, PowersOfTenAndTheirNeighbours) {
   // Where the decimal exponent changes: the estimate of the scale is corrected.
   for (int p = -323; p <= 308; ++p) {
     double v = std::strtod(("1e" + std::to_string(p)).c_str(), nullptr);
-    expect_digits(v, 60);
-    expect_digits(std::nextafter(v, 0.0), 60);
-    expect_digits(std::nextafter(v, 2 * v), 60);
+    expect_digits(v, kWhole);
+    expect_digits(std::nextafter(v, 0.0), kWhole);
+    expect_digits(std::nextafter(v, 2 * v), kWhole);
   }
   for (int e = -1074; e <= 1023; ++e) {
     double v = std::ldexp(1.0, e);
-    expect_digits(v, 60);
-    if (e > -1074) expect_digits(std::nextafter(v, 0.0), 60);
+    expect_digits(v, kWhole);
+    if (e > -1074) expect_digits(std::nextafter(v, 0.0), kWhole);
   }
 }
 
