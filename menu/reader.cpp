@@ -22,26 +22,46 @@ struct Input {
   char buf[kReadPiece + 1];  // room for the line feed added to a short piece
   int len;
   int pos;
+  int got;          // bytes of this piece as read (no added line feed)
+  long before;      // bytes of the pieces before this one
   bool need_check;  // console: the line starting at pos is not checked yet
   bool after_lf;    // the last byte taken was a line feed, or none was taken
+  bool ended;       // the end of input was met: nothing more is ever read
 };
 
-Input g_in = {{}, 0, 0, true, true};
-bool g_console = false;
+constexpr Input kFresh = {{}, 0, 0, 0, 0, true, true, false};
+Input g_in = kFresh;
+bool g_console = false;  // standard input is a console: typed-line rules
+bool g_shared = false;   // and standard output too: a failure drops the line
 
 enum class Got { Char, Eof, Fail, Overlong };
 
+// A piece that is the end of input. From a file: Ctrl-Z third byte from
+// its end. A typed line: Ctrl-Z just before its line end (Windows sends
+// "^Z\r\n", a POSIX terminal "^Z\n"); the line goes with it.
+bool ends_input(const char* b, int n) {
+  if (!g_console) return n >= 3 && b[n - 3] == kCtrlZ;
+  if (b[n - 1] != '\n') return false;
+  int e = n - 1;
+  if (e > 0 && b[e - 1] == '\r') --e;
+  return e > 0 && b[e - 1] == kCtrlZ;
+}
+
 Got fetch() {
+  if (g_in.ended) return Got::Eof;
+  g_in.before += g_in.got;
   g_in.pos = 0;
   g_in.len = 0;
+  g_in.got = 0;
   long r = console_fetch(g_in.buf, kReadPiece);
   if (r < 0) return Got::Fail;
-  if (r == 0) return Got::Eof;
   if (r > kReadPiece) r = kReadPiece;
   int n = static_cast<int>(r);
-  // Not a console: a piece whose third byte from the end is Ctrl-Z ends it.
-  if (!g_console && n >= 3 && g_in.buf[n - 3] == kCtrlZ) return Got::Eof;
-  g_in.len = n;
+  if (n == 0 || ends_input(g_in.buf, n)) {
+    g_in.ended = true;
+    return Got::Eof;
+  }
+  g_in.len = g_in.got = n;
   if (n < kReadPiece && g_in.buf[n - 1] != '\n') g_in.buf[g_in.len++] = '\n';
   g_in.need_check = true;
   return Got::Char;
@@ -66,8 +86,7 @@ Got skip_past_lf() {
 }
 
 // A console line must fit the buffer: at most 130 characters before its
-// line end. Ctrl-Z just before the line end is the end of input (Windows
-// sends "^Z\r\n", a POSIX terminal "^Z\n"), and the line goes with it.
+// line end.
 Got check_console_line() {
   g_in.need_check = false;
   int e = g_in.pos;
@@ -78,10 +97,6 @@ Got check_console_line() {
     return g_in.pos == 0 ? Got::Overlong : Got::Char;
   }
   if (e - g_in.pos > kMaxConsoleLine) return Got::Overlong;
-  if (e > g_in.pos && g_in.buf[e - 1] == kCtrlZ) {
-    skip_past_lf();
-    return Got::Eof;
-  }
   return Got::Char;
 }
 
@@ -196,7 +211,7 @@ Scan scan_value(Request& q) {
         // The rest of the line goes; the line end then acts as a blank.
         if (c == '\r') {
           Got s = skip_past_lf();
-          if (s == Got::Fail) return Scan::Fail;
+          if (s != Got::Char) return from_got(s);
         }
         console_line_end_consumed();
         if (empty && q.repeat == 0) break;
@@ -263,9 +278,11 @@ bool assign(const Target& t, const Request& q) {
 
 // After a failure a shared console loses the rest of the current line; a
 // line whose end has been taken already is not the current one any more.
+// The end of input met on the way is the outcome, as anywhere else.
 ReadOutcome failed(Scan why) {
-  if (g_console) {
-    if (why == Scan::Overlong || !g_in.after_lf) skip_past_lf();
+  if (g_shared) {
+    if ((why == Scan::Overlong || !g_in.after_lf) && skip_past_lf() == Got::Eof)
+      return ReadOutcome::EndOfInput;
   }
   return ReadOutcome::Failed;
 }
@@ -425,7 +442,10 @@ bool convert_real(const char* s, int len, double* out) {
 }
 
 ReadOutcome free_read(const Target* targets, int n) {
+  // Once the input has ended, nothing more is read from it.
+  if (g_in.ended) return ReadOutcome::EndOfInput;
   g_console = console_shared();
+  g_shared = g_console;
   console_read_start();
   Request q;
   q.last_sep = ',';
@@ -447,12 +467,14 @@ ReadOutcome free_read(const Target* targets, int n) {
   }
   // Whatever else the line holds is not for this request.
   if (!q.line_end) {
-    skip_past_lf();
+    if (skip_past_lf() == Got::Eof) return ReadOutcome::EndOfInput;
     console_line_end_consumed();
   }
   return ReadOutcome::Completed;
 }
 
-void reader_reset() { g_in = Input{{}, 0, 0, true, true}; }
+void reader_reset() { g_in = kFresh; }
+
+long reader_taken() { return g_in.before + (g_in.pos < g_in.got ? g_in.pos : g_in.got); }
 
 }  // namespace tw

@@ -24,6 +24,9 @@ ReadOutcome free_read(const Target* targets, int n);
 
 // Forget any unread input (a new run in the same process).
 void reader_reset();
+// Bytes of standard input taken so far, for the tests: the offset of the
+// next byte a request would read.
+long reader_taken();
 
 // The two conversions of a value text, as the read applies them. Neither
 // touches *out on failure, and neither does any floating-point arithmetic.

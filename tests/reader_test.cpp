@@ -56,7 +56,8 @@ enum class Mode { Split, Console };
 
 // Requests of two targets (an integer and a double) until the end of input
 // or a bound. Console: the input is typed on a terminal in line mode (no
-// echo, CR left alone, no signals), then two Ctrl-D.
+// echo, CR left alone, no signals), then two Ctrl-D. Once the input has
+// ended, a further request ends the same way and reads nothing more.
 std::vector<Step> read_all(const std::string& input, Mode mode) {
   std::vector<Step> steps;
   std::fflush(stdout);
@@ -94,6 +95,16 @@ std::vector<Step> read_all(const std::string& input, Mode mode) {
     s.out = tw::free_read(t, 2);
     steps.push_back(s);
     if (s.out == E) break;
+  }
+  if (!steps.empty() && steps.back().out == E) {
+    off_t at = lseek(0, 0, SEEK_CUR);
+    long taken = tw::reader_taken();
+    Step s{C};
+    tw::Target t[2] = {{tw::Target::Int, &s.a}, {tw::Target::Real, &s.b}};
+    s.out = tw::free_read(t, 2);
+    EXPECT_EQ(s.out, E) << "a request after the end of input";
+    EXPECT_EQ(lseek(0, 0, SEEK_CUR), at) << "read past the end of input";
+    EXPECT_EQ(tw::reader_taken(), taken);
   }
   alarm(0);
   dup2(save0, 0);
@@ -191,6 +202,30 @@ TEST(Reader, CtrlZEndsInput) {
       {"after an answer", "3,5\n\x1a\r\n", {{E}}, {{C, 3, 5}, {E}}},
       {"in the next piece", full + "\x1a\r\n", {{C, 3, 5}, {E}}, {{F}, {E}}},  // 131 characters
       {"ended terminal line", "3,5\n7\x1a\n", {{C, 3, 5}, {F}, {E}}, {{C, 3, 5}, {E}}},
+  });
+}
+
+// Wherever the read meets the end of input, the request ends with it and
+// nothing after it is read: not in the discard after a carriage return,
+// not in the discard that completes an answer.
+TEST(Reader, EndOfInputAtPieceBoundaries) {
+  const std::string x129(129, 'x');
+  run_cases({
+      // "3", 130 blanks and CR fill the first piece; the discard of the CR's
+      // line meets the next piece, which has Ctrl-Z third from its end.
+      {"Ctrl-Z piece in a carriage return's discard",
+       "3" + std::string(130, ' ') + "\r" + x129 + "\x1a\r\n0,0\n0,0\n0,0\n", {{E, 3}}, {{E}}},
+      // The answer is complete; its line runs on past the first piece.
+      {"Ctrl-Z piece in the final discard",
+       "7,3," + std::string(127, 'x') + "y" + std::string(129, 'z') + "\x1a\r\n0,0\n0,0\n", {{E, 7, 3}}, {{E}}},
+      {"file ends in the final discard", "3,5," + std::string(128, 'x'), {{E, 3, 5}}, {{E}}},
+      // A value running from a piece without a line end into a Ctrl-Z piece.
+      {"Ctrl-Z piece after a piece without a line end",
+       "3,1" + std::string(258, '0') + "\x1a\r\n4,5\n", {{E, 3}}, {{E}}},
+      // A lone CR ends the first piece; the rest of its line (the 5) is in
+      // the next one and goes with it.
+      {"lone CR as the last byte of a piece", "3" + std::string(130, ' ') + "\r5\n1,2\n", {{C, 3, 1}, {E}},
+       {{F}, {C, 1, 2}, {E}}},
   });
 }
 
