@@ -100,6 +100,15 @@ Got check_console_line() {
   return Got::Char;
 }
 
+// An over-long line that was refused is not read again: what of it was
+// fetched goes. The rest, still in the console, comes as the next input.
+void drop_refused_line() {
+  while (g_in.pos < g_in.len && g_in.buf[g_in.pos] != '\n') ++g_in.pos;
+  g_in.after_lf = g_in.pos < g_in.len;
+  if (g_in.after_lf) ++g_in.pos;
+  g_in.need_check = true;
+}
+
 Got next(char* c) {
   if (g_in.pos >= g_in.len) {
     Got g = fetch();
@@ -283,6 +292,8 @@ ReadOutcome failed(Scan why) {
   if (g_shared) {
     if ((why == Scan::Overlong || !g_in.after_lf) && skip_past_lf() == Got::Eof)
       return ReadOutcome::EndOfInput;
+  } else if (why == Scan::Overlong) {
+    drop_refused_line();
   }
   return ReadOutcome::Failed;
 }
@@ -444,8 +455,8 @@ bool convert_real(const char* s, int len, double* out) {
 ReadOutcome free_read(const Target* targets, int n) {
   // Once the input has ended, nothing more is read from it.
   if (g_in.ended) return ReadOutcome::EndOfInput;
-  g_console = console_shared();
-  g_shared = g_console;
+  g_console = console_input();
+  g_shared = console_shared();
   console_read_start();
   Request q;
   q.last_sep = ',';

@@ -33,9 +33,10 @@ struct Console {
   bool open;     // the last write ended with the no-advance edit
   bool dead;     // standard output refused a write: nothing more goes there
   int mode;      // -1 undecided, 0 split, 1 shared
+  int in_mode;   // -1 undecided, 0 standard input is no console, 1 it is
 };
 
-Console g_con = {false, false, false, -1};
+Console g_con = {false, false, false, -1, -1};
 
 Unit* find_unit(int number) {
   for (Unit& u : g_units)
@@ -97,6 +98,11 @@ bool shared() {
     g_con.mode = s ? 1 : 0;
   }
   return g_con.mode == 1;
+}
+
+bool input_is_console() {
+  if (g_con.in_mode < 0) g_con.in_mode = os::is_char_device(os::std_handle(os::Std::In)) ? 1 : 0;
+  return g_con.in_mode == 1;
 }
 
 // One write to standard output; a refusal ends the run, and nothing more
@@ -232,6 +238,8 @@ void console_record(const char* rec, std::size_t len, bool left_open) {
 
 bool console_shared() { return shared(); }
 
+bool console_input() { return input_is_console(); }
+
 long console_fetch(char* buf, std::size_t n) {
   os::Err e = os::Err::None;
   long r = os::read_some(os::std_handle(os::Std::In), buf, n, &e);
@@ -289,8 +297,9 @@ void fileio_reset() {
     if (u.used) os::close_file(u.h);
     release(u);
   }
-  g_con = Console{false, false, false, -1};
+  g_con = Console{false, false, false, -1, -1};
   shared();
+  input_is_console();
 }
 
 }  // namespace tw

@@ -31,6 +31,9 @@ void console_record(const char* rec, std::size_t len, bool left_open);
 // Console input side, for the free-form reader. Shared means standard input
 // and standard output are both character devices: one console both ways.
 bool console_shared();
+// Standard input alone is a character device: the typed-line rules of the
+// reader (line length, Ctrl-Z) follow it, whatever standard output is.
+bool console_input();
 // Up to n bytes of standard input; 0 at its end, -1 when refused.
 long console_fetch(char* buf, std::size_t n);
 void console_read_start();

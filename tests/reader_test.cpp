@@ -52,19 +52,20 @@ std::string show(const std::vector<Step>& v) {
   return s;
 }
 
-enum class Mode { Split, Console };
+enum class Mode { Split, Console, ConsoleInput };
 
 // Requests of two targets (an integer and a double) until the end of input
 // or a bound. Console: the input is typed on a terminal in line mode (no
-// echo, CR left alone, no signals), then two Ctrl-D. Once the input has
-// ended, a further request ends the same way and reads nothing more.
+// echo, CR left alone, no signals), then two Ctrl-D; standard output is the
+// same terminal, or a file (ConsoleInput). Once the input has ended, a
+// further request ends the same way and reads nothing more.
 std::vector<Step> read_all(const std::string& input, Mode mode) {
   std::vector<Step> steps;
   std::fflush(stdout);
   int save0 = dup(0), save1 = dup(1);
   int master = -1;
   twt::TempDir dir;
-  if (mode == Mode::Console) {
+  if (mode != Mode::Split) {
     int slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return steps;
     termios t;
@@ -75,7 +76,13 @@ std::vector<Step> read_all(const std::string& input, Mode mode) {
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(slave, TCSANOW, &t);
     dup2(slave, 0);
-    dup2(slave, 1);
+    if (mode == Mode::Console) {
+      dup2(slave, 1);
+    } else {
+      int out = open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      close(out);
+    }
     close(slave);
     std::string typed = input + "\x04\x04";
     ssize_t w = write(master, typed.data(), typed.size());
@@ -237,6 +244,31 @@ TEST(Reader, ConsoleLineLimit) {
       {"131 characters", line(131) + "\n4,5\n", {{C, 1, 2}, {C, 4, 5}, {E}}, {{F}, {C, 4, 5}, {E}}},
       {"longer than a piece", line(300) + "\n4,5\n", {{C, 1, 2}, {C, 4, 5}, {E}}, {{F}, {C, 4, 5}, {E}}},
   });
+}
+
+// Standard input a terminal, standard output a file: the typed-line rules
+// hold, but a failure does not drop the rest of the line.
+TEST(Reader, ConsoleInputAlone) {
+  auto line = [](std::size_t n) { return "1,2" + std::string(n - 3, ' '); };
+  struct {
+    const char* name;
+    std::string input;
+    std::vector<Step> want;
+  } cases[] = {
+      {"130 characters", line(130) + "\n4,5\n", {{C, 1, 2}, {C, 4, 5}, {E}}},
+      {"131 characters", line(131) + "\n4,5\n", {{F}, {C, 4, 5}, {E}}},
+      // The refused line is not read again; its rest, beyond the first
+      // piece, comes as lines of its own.
+      {"longer than two pieces", line(300) + "\n4,5\n", {{F}, {F}, {C, 4, 5}, {E}}},
+      {"Ctrl-Z and Enter", "\x1a\n", {{E}}},
+      {"Ctrl-Z after an answer", "3,5\n7\x1a\n", {{C, 3, 5}, {E}}},
+      {"a failure keeps the rest of the line", "x,5\n1,2\n", {{F}, {C, 5, 1}, {E}}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Step> got = read_all(c.input, Mode::ConsoleInput);
+    EXPECT_EQ(got, c.want) << show(got);
+  }
 }
 
 // Only a file can hold values that long; a piece boundary inside a value
