@@ -194,6 +194,9 @@ TEST(Reader, RepeatCounts) {
       {"count that does not convert", "2.0*4\n1,2\n", {{F}, {C, 4, 1}, {E}}, {{F}, {C, 1, 2}, {E}}},
       {"second asterisk", "2*3*4\n1,2\n", {{F}, {C, 4, 1}, {E}}, {{F}, {C, 1, 2}, {E}}},
       {"repeated value fails for the integer", "2*1.5\n1,2\n", {{F}, {C, 1, 2}, {E}}},
+      // Both values are null and the answer is complete at its line end;
+      // the next line is the next answer, not thrown away.
+      {"2* then a line end keeps the next line", "2*\n1,2\n", {{C}, {C, 1, 2}, {E}}},
   });
 }
 
