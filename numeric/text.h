@@ -23,27 +23,26 @@ inline int decimal_length(std::uint64_t v) {
   return n;
 }
 
-// Writes v in decimal with at least min_digits digits (leading zeros fill
-// up, at most 20 in all) and returns how many were written.
-inline int to_text(std::uint64_t v, char* out, int min_digits = 1) {
-  int n = decimal_length(v);
-  if (n < min_digits) n = min_digits > 20 ? 20 : min_digits;
+// Writes exactly n decimal digits of v (v < 10^n, 1 <= n <= 20), with
+// leading zeros.
+inline void to_text_fixed(std::uint64_t v, char* out, int n) {
   char* p = out + n;
-  while (v >= 100) {
+  while (p - out >= 2) {
     unsigned r = unsigned(v % 100);
     v /= 100;
     p -= 2;
     p[0] = kDigitPairs.c[2 * r];
     p[1] = kDigitPairs.c[2 * r + 1];
   }
-  if (v >= 10) {
-    p -= 2;
-    p[0] = kDigitPairs.c[2 * v];
-    p[1] = kDigitPairs.c[2 * v + 1];
-  } else {
-    *--p = char('0' + v);
-  }
-  while (p > out) *--p = '0';
+  if (p > out) *--p = char('0' + v % 10);
+}
+
+// Writes v in decimal with at least min_digits digits (leading zeros fill
+// up, at most 20 in all) and returns how many were written.
+inline int to_text(std::uint64_t v, char* out, int min_digits = 1) {
+  int n = decimal_length(v);
+  if (n < min_digits) n = min_digits > 20 ? 20 : min_digits;
+  to_text_fixed(v, out, n);
   return n;
 }
 

@@ -1,6 +1,7 @@
 #include "output/digits.h"
 
 #include <bit>
+#include <cstring>
 
 #include "numeric/bigint.h"
 #include "numeric/text.h"
@@ -22,6 +23,17 @@ struct Pow10Table {
   }
 };
 constexpr Pow10Table kPow10;  // 10^38 is the largest below 2^128
+
+// Powers of five that fit a limb: 10^s = 5^s * 2^s, and the factor 2^s is
+// a shift.
+struct Pow5Table {
+  std::uint64_t p[28];
+  constexpr Pow5Table() : p{} {
+    p[0] = 1;
+    for (int i = 1; i < 28; ++i) p[i] = p[i - 1] * 5;
+  }
+};
+constexpr Pow5Table kPow5;  // 5^27 is the largest below 2^64
 
 // floor(m * 10^s / 2^sh) for s >= 0, sh > 0; the result is below 2^64.
 std::uint64_t scale_down_binary(std::uint64_t m, int s, int sh) {
@@ -61,7 +73,17 @@ std::uint64_t scale_down_decimal(std::uint64_t m, int e, int t) {
 
 }  // namespace
 
-Digits18 digits18(double v) {
+namespace {
+
+// v = m * 2^e, and s = 17 - k with k = floor(log10 v) or one less, so that
+// v * 10^s lies in [10^17, 2 * 10^18).
+struct Scaled {
+  std::uint64_t m;
+  int e;
+  int s;
+};
+
+Scaled scaled(double v) {
   std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   int be = int((bits >> 52) & 0x7ff);
   std::uint64_t m = bits & ((std::uint64_t(1) << 52) - 1);
@@ -76,23 +98,47 @@ Digits18 digits18(double v) {
   // 78913 / 2^18 gives floor(e2 * log10 2) exactly over the double range.
   int e2 = e + (63 - std::countl_zero(m));
   int k = (e2 * 78913) >> 18;
-  // With s = 17 - k, v * 10^s lies in [10^17, 2 * 10^18).
-  int s = 17 - k;
-  std::uint64_t d;
-  if (e >= 0) {
-    if (s >= 0)
-      d = (m << e) * std::uint64_t(kPow10.p[s]);  // an integer below 2 * 10^18
-    else
-      d = scale_down_decimal(m, e, -s);
-  } else {
-    // e < 0 means v < 2^53, so s >= 0 here.
-    d = scale_down_binary(m, s, -e);
+  return Scaled{m, e, 17 - k};
+}
+
+// floor(v * 10^s) by the general route.
+std::uint64_t floor_scaled(const Scaled& c) {
+  if (c.e >= 0) {
+    if (c.s >= 0) return (c.m << c.e) * std::uint64_t(kPow10.p[c.s]);  // below 2 * 10^18
+    return scale_down_decimal(c.m, c.e, -c.s);
   }
+  // e < 0 means v < 2^53, so s >= 0 here.
+  return scale_down_binary(c.m, c.s, -c.e);
+}
+
+Digits18 cut_to_18(std::uint64_t d, int s) {
   if (d >= kE18) {
     d /= 10;  // floor of a floor by 10 is the floor of the value by 10
     --s;
   }
   return Digits18{d, 18 - s};
+}
+
+}  // namespace
+
+Digits18 digits18_exact(double v) {
+  Scaled c = scaled(v);
+  return cut_to_18(floor_scaled(c), c.s);
+}
+
+Digits18 digits18(double v) {
+  Scaled c = scaled(v);
+  std::uint64_t d;
+  if (c.e < 0 && c.s <= 27) {
+    // 10^-10 < v < 2^53: v * 10^s = m * 5^s / 2^(s - e), one exact product
+    // below 2^116 and a shift.
+    u128 p = u128(c.m) * kPow5.p[c.s];
+    int r = -c.e - c.s;
+    d = r >= 0 ? std::uint64_t(p >> r) : std::uint64_t(p) << -r;
+  } else {
+    d = floor_scaled(c);
+  }
+  return cut_to_18(d, c.s);
 }
 
 DecDigits decimal_digits(double v) {
@@ -141,6 +187,137 @@ void round_digits(DecDigits& dd, int n) {
   }
   ++dd.d[j];
   dd.n = j + 1;
+}
+
+namespace {
+
+// The 17 digits rounded half up to n (1 to 16) by digit n + 1 alone, with
+// a constant divisor for each n. A result of 10^n is a carry.
+template <int N>
+std::uint64_t round_to(std::uint64_t q17) {
+  constexpr std::uint64_t kDiv = std::uint64_t(kPow10.p[17 - N]);
+  return (q17 + kDiv / 2) / kDiv;
+}
+
+std::uint64_t round_to_n(std::uint64_t q17, int n) {
+  switch (n) {
+    case 1: return round_to<1>(q17);
+    case 2: return round_to<2>(q17);
+    case 3: return round_to<3>(q17);
+    case 4: return round_to<4>(q17);
+    case 5: return round_to<5>(q17);
+    case 6: return round_to<6>(q17);
+    case 7: return round_to<7>(q17);
+    case 8: return round_to<8>(q17);
+    case 9: return round_to<9>(q17);
+    case 10: return round_to<10>(q17);
+    case 11: return round_to<11>(q17);
+    case 12: return round_to<12>(q17);
+    case 13: return round_to<13>(q17);
+    case 14: return round_to<14>(q17);
+    case 15: return round_to<15>(q17);
+    default: return round_to<16>(q17);
+  }
+}
+
+void stars(char* out, int w) { std::memset(out, '*', std::size_t(w)); }
+
+// The exponent part: E, sign and two digits, or sign and three digits.
+void put_exponent(char* p, int expo) {
+  int mag = expo < 0 ? -expo : expo;
+  if (mag <= 99) *p++ = 'E';
+  *p++ = expo < 0 ? '-' : '+';
+  to_text_fixed(std::uint64_t(mag), p, mag <= 99 ? 2 : 3);
+}
+
+inline char digit_at(const DecDigits& dd, int i) { return i < dd.n ? dd.d[i] : '0'; }
+
+char* put_digits(char* p, const DecDigits& dd, int from, int count) {
+  for (int j = 0; j < count; ++j) *p++ = digit_at(dd, from + j);
+  return p;
+}
+
+}  // namespace
+
+void e_field_exact(char* out, int w, int d, int k, double v) {
+  // Outside these bounds the form cannot show the value at all.
+  if (k < -d || k > d + 1) {
+    stars(out, w);
+    return;
+  }
+  DecDigits dd = decimal_digits(v);
+  int n_sig = k > 0 ? d + 1 : d + k;
+  round_digits(dd, n_sig);
+  int expo = dd.zero ? 0 : dd.x - k;
+  bool minus = dd.neg && dd.n > 0;
+  int lead = k > 0 ? k : 0;
+  int zeros = k < 0 ? -k : 0;
+  int after = k > 0 ? d - k + 1 : d + k;
+  int mag = expo < 0 ? -expo : expo;
+  int tl = int(minus) + lead + 1 + zeros + after + 4;
+  if (mag > 999 || tl > w) {
+    stars(out, w);
+    return;
+  }
+  std::memset(out, ' ', std::size_t(w - tl));
+  char* p = out + (w - tl);
+  if (minus) *p++ = '-';
+  p = put_digits(p, dd, 0, lead);
+  *p++ = '.';
+  std::memset(p, '0', std::size_t(zeros));
+  p += zeros;
+  p = put_digits(p, dd, lead, after);
+  put_exponent(p, expo);
+}
+
+void e_field(char* out, int w, int d, int k, double v) {
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  int n_sig = k > 0 ? d + 1 : d + k;
+  if (k < -d || k > d + 1 || n_sig < 1 || n_sig > 16 || (bits << 1) == 0) {
+    e_field_exact(out, w, d, k, v);
+    return;
+  }
+  Digits18 t = digits18(v);
+  std::uint64_t q = (t.d18 + 5) / 10;  // half up to 17 by the 18th digit
+  std::uint64_t r = round_to_n(q, n_sig);
+  int x = t.x;
+  std::uint64_t top = std::uint64_t(kPow10.p[n_sig]);
+  if (r == top) {  // a carry out of the first digit, at 17 or at n
+    r = top / 10;
+    ++x;
+  }
+  int expo = x - k;
+  int mag = expo < 0 ? -expo : expo;
+  bool minus = (bits >> 63) != 0;
+  int lead = k > 0 ? k : 0;
+  int zeros = k < 0 ? -k : 0;
+  int after = n_sig - lead;
+  int tl = int(minus) + lead + 1 + zeros + after + 4;
+  if (mag > 999 || tl > w) {
+    stars(out, w);
+    return;
+  }
+  std::memset(out, ' ', std::size_t(w - tl));
+  char* p = out + (w - tl);
+  if (minus) *p++ = '-';
+  if (k == 1) {
+    // The digits one place on, then the first one moved before the point.
+    to_text_fixed(r, p + 1, n_sig);
+    p[0] = p[1];
+    p[1] = '.';
+    p += n_sig + 1;
+  } else {
+    char tmp[16];
+    to_text_fixed(r, tmp, n_sig);
+    std::memcpy(p, tmp, std::size_t(lead));
+    p += lead;
+    *p++ = '.';
+    std::memset(p, '0', std::size_t(zeros));
+    p += zeros;
+    std::memcpy(p, tmp + lead, std::size_t(after));
+    p += after;
+  }
+  put_exponent(p, expo);
 }
 
 }  // namespace tw

@@ -15,6 +15,9 @@ struct Digits18 {
   int x;
 };
 Digits18 digits18(double v);
+// The same by the general route alone (big numbers where needed); digits18
+// takes one 128-bit product where that is exact. For tests.
+Digits18 digits18_exact(double v);
 
 // The digit string both real forms start from: 18 exact digits rounded
 // half up to 17 by the 18th, trailing zeros dropped. |v| = 0.d1 d2 ... * 10^x.
@@ -32,5 +35,15 @@ DecDigits decimal_digits(double v);
 // out of the first digit gives 1 and raises x. n = 0 leaves the one digit 1
 // (carry) or nothing. Digits of a shorter string are left as they are.
 void round_digits(DecDigits& dd, int n);
+
+// The exponent form of v in the w characters at out: d digits after the
+// point, scale factor k, right-aligned, or w asterisks when it does not
+// fit. The digits are rounded from the 18 exact ones in integers and
+// written straight into the field.
+void e_field(char* out, int w, int d, int k, double v);
+// The same through the digit string above: the route e_field takes for the
+// cases it leaves (zero, more than 16 or no significant digits), and the
+// reference it is tested against.
+void e_field_exact(char* out, int w, int d, int k, double v);
 
 }  // namespace tw

@@ -255,39 +255,6 @@ char* put_digits(char* p, const DecDigits& dd, int from, int count) {
   return p;
 }
 
-void edit_e(char* out, int w, int d, int k, double v) {
-  // Outside these bounds the form cannot show the value at all.
-  if (k < -d || k > d + 1) {
-    stars(out, w);
-    return;
-  }
-  DecDigits dd = decimal_digits(v);
-  int n_sig = k > 0 ? d + 1 : d + k;
-  round_digits(dd, n_sig);
-  int expo = dd.zero ? 0 : dd.x - k;
-  bool minus = dd.neg && dd.n > 0;
-  int lead = k > 0 ? k : 0;
-  int zeros = k < 0 ? -k : 0;
-  int after = k > 0 ? d - k + 1 : d + k;
-  int mag = expo < 0 ? -expo : expo;
-  if (mag > 999) {
-    stars(out, w);
-    return;
-  }
-  int tl = int(minus) + lead + 1 + zeros + after + 4;
-  char* p = right_align(out, w, tl);
-  if (p == nullptr) return;
-  if (minus) *p++ = '-';
-  p = put_digits(p, dd, 0, lead);
-  *p++ = '.';
-  std::memset(p, '0', std::size_t(zeros));
-  p += zeros;
-  p = put_digits(p, dd, lead, after);
-  if (mag <= 99) *p++ = 'E';
-  *p++ = expo < 0 ? '-' : '+';
-  to_text(std::uint64_t(mag), p, mag <= 99 ? 2 : 3);
-}
-
 void edit_f(char* out, int w, int d, int k, double v) {
   DecDigits dd = decimal_digits(v);
   int ip = dd.zero ? 0 : dd.x + k;  // integer digits
@@ -397,7 +364,7 @@ void format_write(const Dest& dest, const Format& f, const Item* items, int n) {
       case Edit::F:
         if (it.kind != Item::Real) fail_at(dest, FormatFault::WrongItem);
         if (ed.kind == Edit::E)
-          edit_e(w.place(ed.a), ed.a, ed.b, scale, it.r);
+          e_field(w.place(ed.a), ed.a, ed.b, scale, it.r);
         else
           edit_f(w.place(ed.a), ed.a, ed.b, scale, it.r);
         break;
