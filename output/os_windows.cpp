@@ -160,6 +160,7 @@ OpenResult open_file(const char* name) {
     return r;
   }
   // A file that appears between our open and our create is opened again.
+  DWORD last_err = 0;
   for (int attempt = 0; attempt < 4; ++attempt) {
     static const DWORD modes[3] = {GENERIC_READ | GENERIC_WRITE, GENERIC_READ, GENERIC_WRITE};
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -179,20 +180,18 @@ OpenResult open_file(const char* name) {
       bool created = true;
       if (h == INVALID_HANDLE_VALUE) {
         DWORD e = ::GetLastError();
-        DWORD attr = ::GetFileAttributesA(name);
-        bool link = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        if ((e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) && !link) continue;
-        if (!link) {
+        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) {
           r.err = from_win32(e);
           return r;
         }
-        // A symbolic link to nothing: the name still names no file, so
-        // create the one the link points to.
+        // Something stands under the name though no file could be opened:
+        // a file made meanwhile, or a symbolic link to nothing, which names
+        // no file yet; then the file it points to is created.
         h = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
-          r.err = from_win32(::GetLastError());
-          return r;
+          last_err = ::GetLastError();
+          continue;
         }
         created = ::GetLastError() != ERROR_ALREADY_EXISTS;
       }
@@ -212,7 +211,7 @@ OpenResult open_file(const char* name) {
     if (r.write_err == Err::None && !r.can_write) r.write_err = Err::Access;
     return r;
   }
-  r.err = Err::Other;
+  r.err = last_err != 0 ? from_win32(last_err) : Err::Other;
   return r;
 }
 

@@ -83,6 +83,9 @@ setup() {  # setup DIR KIND
   case $2 in
     old) printf 'old contents\r\n' >"$1/TWOPHMAP.out" ;;
     dir) mkdir "$1/TWOPHMAP.out" ;;
+    link) ln -s curves.txt "$1/TWOPHMAP.out" ;;
+    link-nodir) ln -s nowhere/curves.txt "$1/TWOPHMAP.out" ;;
+    link-loop) ln -s TWOPHMAP.out "$1/TWOPHMAP.out" ;;
   esac
 }
 
@@ -100,7 +103,7 @@ while IFS= read -r line; do
   setup "$d/win" "$kind"
   run_posix "$d/posix" "$input"
   run_win "$d/win" "$input" "" "$exe_w"
-  same "$name" "$d/posix" "$d/win" TWOPHMAP.out TWOPHMAP.plp stdout stderr status
+  same "$name" "$d/posix" "$d/win" TWOPHMAP.out TWOPHMAP.plp curves.txt stdout stderr status
   n=$((n + 1))
 done <"$cases"
 echo "   $n cases run"
