@@ -190,19 +190,19 @@ if (nbytes > 0) {
   do for [k = 1:nlines] {
     ptsreg[k] = ptsmsg[k] eq "" ? "" : "# " . ptsmsg[k]
     if (ptsok[k]) {
-      x = ptsx[k]; y = ptsy[k]; p = pattern(x, y)
-      on = between(x, xlo, xhi) && between(y, ylo, yhi)
-      col = on ? p : p . ", hors carte"
-      ptsreg[k] = sprintf("%14.6E%14.6E  ", x, y) . col
+      px = ptsx[k]; py = ptsy[k]; pp = pattern(px, py)
+      on = between(px, xlo, xhi) && between(py, ylo, yhi)
+      col = on ? pp : pp . ", hors carte"
+      ptsreg[k] = sprintf("%14.6E%14.6E  ", px, py) . col
       if (ptslab[k] ne "") {
         ptsreg[k] = ptsreg[k] . "                               "[1:31 - strlen(col)] . ptslab[k]
       }
       if (on) {
-        txt = ptslab[k] eq "" ? p : ptslab[k] . " (" . p . ")"
-        if (logpos(x) > 0.7) {
-          set label 100 + k txt at x, y right offset char -0.8, 0 point pt 7 ps 1.2 lc rgb "black" front noenhanced
+        txt = ptslab[k] eq "" ? pp : ptslab[k] . " (" . pp . ")"
+        if (logpos(px) > 0.7) {
+          set label 100 + k txt at px, py right offset char -0.8, 0 point pt 7 ps 1.2 lc rgb "black" front noenhanced
         } else {
-          set label 100 + k txt at x, y left offset char 0.8, 0 point pt 7 ps 1.2 lc rgb "black" front noenhanced
+          set label 100 + k txt at px, py left offset char 0.8, 0 point pt 7 ps 1.2 lc rgb "black" front noenhanced
         }
       }
     }
