@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows program (build-win/twophmap.exe) and runs it under Wine
 # beside the POSIX build (build/twophmap): the same files, console bytes,
-# failure reports and exit statuses, the plot launch through COMSPEC, and
-# the same pow bits on both C libraries. TWOPHMAP_POSIX names another POSIX
-# build to compare with.
+# failure reports and exit statuses, the plot launch through COMSPEC, the
+# console screen in a terminal, and the same pow bits on both C libraries.
+# TWOPHMAP_POSIX names another POSIX build to compare with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -145,6 +145,15 @@ run_win "$d" '0,0\n0,0\n' - "$(winpath "$d/twophmap.exe")"
 grep -qxF 'cmd.exe /c wgnuplot.exe TWOPHMAP.plt'$'\r' "$d/interp.log" ||
   fail "launch without COMSPEC: interpreter command line «$(cat "$d/interp.log" 2>/dev/null)»"
 ! grep -q "launch was not" "$d/stdout" || fail "launch without COMSPEC: a launch failure was reported"
+
+echo "== console in a terminal: the screens of both builds for the same typing"
+if command -v tmux >/dev/null 2>&1; then
+  tests/wine/console_screen.sh "$exe" "$posix" "$work" || fail "console screens"
+elif [ "${CI:-}" = "true" ]; then
+  fail "tmux is missing (CI must install it)"
+else
+  echo "skipped: console screens (tmux not installed)"
+fi
 
 echo "== pow bits: glibc and the MinGW runtime"
 (cd "$work" && "$aux/powfix_check" native.bin >native.txt && wine "$aux/powfix_check.exe" win.bin >win.txt) || fail "powfix_check did not run"
