@@ -42,18 +42,21 @@ set print pts append
 set print
 # Read byte by byte, so that line numbers, blanks and accents survive.
 # splot, unlike plot and stats, reads an empty file without a warning once
-# its ranges are fixed.
+# its ranges are fixed; the extra point keeps an unreadable file a warning
+# rather than an error that would cost the map.
 set xrange [0:1]; set yrange [0:1]; set zrange [0:1]
 nbytes = 0; nlines = 1
 set table $ptsread
-splot pts binary format="%uchar" using (nbytes = nbytes + 1, nlines = nlines + ($1 == 10), 0):(0):(0) with points
+splot pts binary format="%uchar" using (nbytes = nbytes + 1, nlines = nlines + ($1 == 10), 0):(0):(0) with points, \
+  "++" using (0):(0):(0) every ::0::0 with points
 unset table
 array ptsline[nlines]
 do for [k = 1:nlines] { ptsline[k] = "" }
 if (nbytes > 0) {
   k = 1
   set table $ptsread
-  splot pts binary format="%uchar" using ($1 == 10 ? (k = k + 1, 0) : (ptsline[k] = ptsline[k] . sprintf("%c", $1), 0)):(0):(0) with points
+  splot pts binary format="%uchar" using ($1 == 10 ? (k = k + 1, 0) : (ptsline[k] = ptsline[k] . sprintf("%c", $1), 0)):(0):(0) with points, \
+    "++" using (0):(0):(0) every ::0::0 with points
   unset table
 }
 undefine $ptsread

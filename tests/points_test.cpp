@@ -2,6 +2,9 @@
 // by the plot script, each point gets the flow pattern of the rule below,
 // computed here again from the program's own files, and the list lands in
 // TWOPHMAP.reg.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -301,6 +304,39 @@ TEST(Points, NoPointsDrawTheMapAsBefore) {
     // gnuplot cannot ask quietly whether a file exists: the script leaves
     // an empty one behind.
     EXPECT_EQ(d->read("TWOPHMAP.pts"), "");
+  }
+}
+
+// A points file that cannot be read costs a warning, never the map; one
+// that cannot be written is read and left as it was. Run as an
+// unprivileged user, since file modes refuse nothing to root.
+TEST(Points, UnreadableFileStillGivesTheMap) {
+  REQUIRE_GNUPLOT();
+  twt::TempDir first;
+  ASSERT_EQ(run_map(first, "0,0\n0,0\n").status, 0);
+  struct Case {
+    mode_t mode;
+    bool listed;
+  } cases[] = {{0000, false}, {0444, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    twt::TempDir d;
+    for (const char* f : {"TWOPHMAP.out", "TWOPHMAP.plp", "TWOPHMAP.plt"}) d.write(f, first.read(f));
+    d.write("TWOPHMAP.pts", "0.5 0.5 P\n");
+    chmod(d.file("TWOPHMAP.pts").c_str(), c.mode);
+    chmod(d.path.c_str(), 0777);
+    twt::ChildOptions o;
+    o.dir = d.path;
+    o.as_nobody = true;
+    auto r = twt::run_child(
+        [] { execlp("gnuplot", "gnuplot", "-e", "window=0", "TWOPHMAP.plt", static_cast<char*>(nullptr)); },
+        o);
+    if (r.status == twt::kChildCannotDrop) GTEST_SKIP() << "cannot drop to an unprivileged user";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(kDrawn), std::string::npos) << r.err;
+    EXPECT_EQ(d.exists("TWOPHMAP.reg"), c.listed) << r.err;
+    chmod(d.file("TWOPHMAP.pts").c_str(), 0644);
+    EXPECT_EQ(d.read("TWOPHMAP.pts"), "0.5 0.5 P\n");
   }
 }
 
