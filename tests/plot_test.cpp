@@ -1,5 +1,8 @@
 // End to end with the real gnuplot: the program's fixed command reaches the
 // wgnuplot.exe launcher through /bin/sh, and the plot script draws the map.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -75,9 +78,12 @@ TEST(Plot, DefaultAndWideTubeMaps) {
 TEST(Plot, FailuresComeBackAsTheMessage) {
   REQUIRE_GNUPLOT();
   {
-    // gnuplot runs but finds no plot script: its own exit code, 1.
-    twt::TempDir dir;
-    auto r = run_map(dir, "0,0\n0,0\n", kSource + "/plot", false);
+    // gnuplot runs but finds no plot script, neither here nor beside the
+    // launcher: its own exit code, 1.
+    twt::TempDir dir, bin;
+    twt::write_file(bin.file("wgnuplot.exe"), twt::read_file(kSource + "/plot/wgnuplot.exe"));
+    ASSERT_EQ(chmod(bin.file("wgnuplot.exe").c_str(), 0755), 0);
+    auto r = run_map(dir, "0,0\n0,0\n", bin.path, false);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(kMessage + "  1\r\n"), std::string::npos) << r.out;
     EXPECT_FALSE(dir.exists("TWOPHMAP.png"));
@@ -88,6 +94,39 @@ TEST(Plot, FailuresComeBackAsTheMessage) {
     auto r = run_map(dir, "0,0\n0,0\n", empty.path);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(kMessage + "127\r\n"), std::string::npos) << r.out;
+  }
+}
+
+// Without a script in the working directory the launcher takes the one
+// beside it (in the source tree) or in ../share/twophmap (installed), also
+// when reached through a symbolic link; a script of the user's own wins.
+TEST(Plot, LauncherFindsTheScript) {
+  REQUIRE_GNUPLOT();
+  twt::TempDir linked;
+  ASSERT_EQ(symlink((kSource + "/plot/wgnuplot.exe").c_str(), linked.file("wgnuplot.exe").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool own_script;
+  } cases[] = {
+      {"beside the launcher", kSource + "/plot", false},
+      {"through a link", linked.path, false},
+      {"own script", kSource + "/plot", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    twt::TempDir dir;
+    if (c.own_script) dir.write("TWOPHMAP.plt", "set print \"mine.txt\"\nprint \"my own\"\n");
+    auto r = run_map(dir, "0,0\n0,0\n", c.path, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find(kMessage), std::string::npos) << r.out;
+    if (c.own_script) {
+      EXPECT_EQ(dir.read("mine.txt"), "my own\n");
+      EXPECT_FALSE(dir.exists("TWOPHMAP.png"));
+    } else {
+      ASSERT_TRUE(dir.exists("TWOPHMAP.png"));
+      expect_png(dir.read("TWOPHMAP.png"));
+    }
   }
 }
 
