@@ -6,6 +6,10 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 
+# make for the build (CMake alone does not bring it), gnuplot for the
+# picture; without them the run still goes on.
+tools/deps.sh want make gnuplot-nox
+
 build="${TWOPHMAP_BUILD:-build}"
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j2 --target twophmap >/dev/null

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, then the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the short fuzz runs
-# and the Windows build under Wine where their tools are present.
+# and the Windows build under Wine where their tools are present. First
+# installs the Debian packages that the tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# Every Debian package the tests use, installed when missing (with the
+# packages they recommend: only wine brings the `wine` command). The README
+# lists the same set.
+tools/deps.sh need --recommends cmake g++ make googletest libgtest-dev libbenchmark-dev \
+  clang libclang-rt-14-dev gnuplot-nox g++-mingw-w64-x86-64 wine wine64 \
+  dpkg-dev file lintian tmux
 
 # Outside CI a missing tool skips its part; in CI it is an error.
 missing() {
@@ -16,12 +24,12 @@ missing() {
 }
 
 echo "== build and test (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== build and test with sanitizers (build-san/)"
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_BENCH=OFF >/dev/null
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DTW_TESTS=ON -DTW_SANITIZE=ON -DTW_BENCH=OFF >/dev/null
 cmake --build build-san -j"$jobs"
 ctest --test-dir build-san --output-on-failure -j"$jobs"
 
