@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the short fuzz runs
-# and the Windows build under Wine where their tools are present. First
-# installs the Debian packages that the tests need.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the short fuzz runs,
+# the Windows build under Wine, and the packages, where their tools are
+# present. First installs the Debian packages that the tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -44,3 +44,6 @@ fi
 
 echo "== Windows build under Wine"
 tools/wine_test.sh
+
+echo "== packages: .deb, .tar.gz, install, Windows .zip"
+tools/package_test.sh

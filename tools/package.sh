@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the packages into dist/: the Debian package and the .tar.gz from a
+# release build (build-pkg/), and the Windows .zip from the MinGW build
+# (build-win/, the `windows` preset).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+# dpkg-shlibdeps (dpkg-dev) and file find the libraries the .deb depends on.
+tools/deps.sh need make dpkg-dev file g++-mingw-w64-x86-64
+
+rm -rf dist
+mkdir dist
+
+echo "== Linux packages (build-pkg/)"
+cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DTW_TESTS=OFF -DTW_BENCH=OFF >/dev/null
+cmake --build build-pkg -j2
+rm -rf build-pkg/packages
+(cd build-pkg && cpack >/dev/null)
+cp build-pkg/packages/*.deb build-pkg/packages/*.tar.gz dist/
+
+echo "== Windows package (build-win/)"
+if command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
+  cmake --preset windows >/dev/null
+  cmake --build build-win -j2
+  rm -rf build-win/packages
+  (cd build-win && cpack >/dev/null)
+  cp build-win/packages/*.zip dist/
+elif [ "${CI:-}" = "true" ]; then
+  echo "error: x86_64-w64-mingw32-g++ is missing (CI must install it)" >&2
+  exit 1
+else
+  echo "skipped: the Windows .zip (x86_64-w64-mingw32-g++ not installed)"
+fi
+ls -l "$root/dist"

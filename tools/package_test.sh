@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Builds the packages (tools/package.sh) and tries them as a user would,
+# installing nothing on the machine:
+# - the .deb: its Depends, lintian without an error, and the program
+#   unpacked with dpkg-deb -x run from an empty folder (PNG drawn by gnuplot);
+# - the .tar.gz unpacked elsewhere, reached through links in another folder;
+# - cmake --install to a temporary prefix, run with only that bin on PATH;
+# - the Windows .zip unpacked and twophmap.exe run under Wine in that folder:
+#   the same files as the Linux program's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+# Outside CI a missing tool skips the whole check; in CI it is an error.
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps file lintian gnuplot; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    if [ "${CI:-}" = "true" ]; then
+      echo "error: $tool is missing (CI must install it)" >&2
+      exit 1
+    fi
+    echo "skipped: package tests ($tool not installed)"
+    exit 0
+  fi
+done
+
+tools/package.sh >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/twophmap-pkg.XXXXXX")
+cleanup() {
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+sys_path=/usr/local/bin:/usr/bin:/bin
+
+# run_map NAME BIN_DIR: the default map from an empty folder, with only
+# BIN_DIR and the system folders on PATH; the folder is $work/NAME.
+run_map() {
+  local d=$work/$1
+  mkdir -p "$d"
+  (cd "$d" && printf '0,0\n0,0\n' |
+    env -u COMSPEC -u DISPLAY -u WAYLAND_DISPLAY -u TWOPHMAP_WINDOW PATH="$2:$sys_path" \
+      twophmap >stdout 2>stderr; echo $? >status) || true
+  [ "$(cat "$d/status")" = 0 ] || fail "$1: exit status $(cat "$d/status")"
+  ! grep -q "launch was not successful" "$d/stdout" || fail "$1: $(grep -a "launch was not" "$d/stdout")"
+  if [ ! -f "$d/TWOPHMAP.png" ]; then
+    fail "$1: no TWOPHMAP.png"
+    sed 's/^/    /' "$d/stderr"
+  else
+    file "$d/TWOPHMAP.png" | grep -q "PNG image data, 960 x 720" ||
+      fail "$1: TWOPHMAP.png is not the map: $(file -b "$d/TWOPHMAP.png")"
+  fi
+}
+
+deb=$(ls dist/*.deb)
+echo "== $deb"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "   Depends: $depends"
+case "$depends" in
+  "gnuplot-nox | gnuplot-qt | gnuplot-x11 | gnuplot, "*libc6*) ;;
+  *) fail "deb: Depends should offer gnuplot's variants, then the libraries found" ;;
+esac
+lintian "$deb" >"$work/lintian.txt" 2>&1 || true
+sed 's/^/   lintian: /' "$work/lintian.txt"
+! grep -q '^E:' "$work/lintian.txt" || fail "deb: lintian reports errors"
+dpkg-deb -x "$deb" "$work/deb-root"
+for f in usr/bin/twophmap usr/bin/wgnuplot.exe usr/share/twophmap/TWOPHMAP.plt \
+    usr/share/man/man1/twophmap.1.gz usr/share/doc/twophmap/README.md \
+    usr/share/doc/twophmap/copyright usr/share/doc/twophmap/changelog.Debian.gz; do
+  [ -e "$work/deb-root/$f" ] || fail "deb: no $f"
+done
+run_map deb-run "$work/deb-root/usr/bin"
+
+tgz=$(ls dist/*.tar.gz)
+echo "== $tgz"
+mkdir -p "$work/opt" "$work/links"
+tar -xzf "$tgz" -C "$work/opt"
+ln -s "$work"/opt/*/bin/twophmap "$work"/opt/*/bin/wgnuplot.exe "$work/links/"
+run_map tgz-run "$work/links"
+
+echo "== cmake --install"
+cmake --install build-pkg --prefix "$work/prefix" >/dev/null
+run_map install-run "$work/prefix/bin"
+
+zip=$(ls dist/*.zip 2>/dev/null || true)
+if [ -z "$zip" ]; then
+  [ "${CI:-}" != "true" ] || fail "no Windows .zip"
+elif ! command -v wine >/dev/null 2>&1; then
+  [ "${CI:-}" != "true" ] || fail "wine is missing (CI must install it)"
+  echo "skipped: the Windows .zip under Wine (wine not installed)"
+else
+  echo "== $zip under Wine"
+  mkdir -p "$work/zip"
+  (cd "$work/zip" && cmake -E tar xf "$root/$zip")
+  z=$(echo "$work"/zip/*)
+  listing=$(cd "$z" && LC_ALL=C ls | tr '\n' ' ')
+  [ "$listing" = "LISEZMOI.txt TWOPHMAP.plt twophmap.exe " ] || fail "zip: holds $listing"
+  grep -q $'\r$' "$z/LISEZMOI.txt" || fail "zip: LISEZMOI.txt lacks Windows line ends"
+  export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineboot -i >/dev/null 2>&1 || true
+  # The launch fails here (no gnuplot for Windows); only the files count.
+  (cd "$z" && printf '0,0\n0,0\n' | wine twophmap.exe >stdout 2>stderr) || fail "zip: twophmap.exe failed"
+  for f in TWOPHMAP.out TWOPHMAP.plp; do
+    cmp -s "$z/$f" "$work/deb-run/$f" || fail "zip: $f differs from the Linux program's"
+  done
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "package tests: $failures failure(s)"
+  exit 1
+fi
+echo "package tests: all passed"
