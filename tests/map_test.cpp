@@ -127,6 +127,15 @@ TEST(Sampling, LoopsThatNeverEndAreFoundAndTheOthersPass) {
   EXPECT_FALSE(sampling_ends_bound(0.0, r20, 20.0));
 }
 
+// The limit is exact: with the ratio 1 + 2^-52 each pass from 1 adds one
+// unit in the last place, so the stop 1 + k * 2^-52 takes exactly k passes.
+TEST(Sampling, AHundredMillionPointsPassOneMoreDoesNot) {
+  const double up = 0x1.0000000000001p+0;
+  const double ulp = 0x1p-52;
+  EXPECT_TRUE(sampling_ends(1.0, up, 1.0 + 100000000 * ulp));
+  EXPECT_FALSE(sampling_ends(1.0, up, 1.0 + 100000001 * ulp));
+}
+
 TEST(Sampling, TheGuardTrapsNothingAndLeavesTheTrapsOn) {
   EXPECT_EXIT(
       {
