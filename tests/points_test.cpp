@@ -149,9 +149,10 @@ std::string reg_line(const Bounds& b, const Point& p) {
 
 const char kDrawn[] = "TWOPHMAP.png : carte tracée";
 
-// Points around every line of the map, on each line exactly, and outside
-// the ranges on all four sides. A point is built on a line so that the
-// script's arithmetic lands on it exactly, as this test's does.
+// Points around every line of the map, on each line exactly, outside the
+// ranges on all four sides and on their edges, which are still on the map.
+// A point is built on a line so that the script's arithmetic lands on it
+// exactly, as this test's does.
 std::vector<Point> probe_points(const Bounds& b) {
   std::vector<Point> p = {
       {0.1, 0.01, "bas gauche"},       {0.5, 0.5, "milieu"},
@@ -159,6 +160,7 @@ std::vector<Point> probe_points(const Bounds& b) {
       {50, 1, "droite"},               {0.05, 0.2, "gauche"},
       {0.001, 0.1, "trop à gauche"},   {500, 0.1, "trop à droite"},
       {1, 1e-4, "trop bas"},           {1, 50, "trop haut"},
+      {b.xhi, 1, "au bord droit"},     {b.xlo, b.ylo, "au coin"},
   };
   p.push_back({b.ugsj, 1.0, "sur J"});
   double x = 0.1, y = b.umt - x;
@@ -219,6 +221,10 @@ TEST(Points, PatternsFollowTheRuleOnBothMaps) {
           EXPECT_NE(reg[i].find("  " + want + " "), std::string::npos) << reg[i];
         }
       }
+    }
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+      bool out = ps[i].label.rfind("trop ", 0) == 0;
+      EXPECT_EQ(reg[i].find(", hors carte") != std::string::npos, out) << reg[i];
     }
     // Every pattern of the map is reached.
     for (const char* want : {"annulaire", "bulles dispersées", "bouchons", "agité"})
