@@ -19,36 +19,48 @@ std::jmp_buf exit_jump;
 namespace {
 const std::uint8_t* g_data = nullptr;
 std::size_t g_size = 0, g_pos = 0;
-bool g_console = false;
+bool g_console = false, g_console_out = false;
+PieceHook g_hook = nullptr;
 }  // namespace
 
 void set_input(const std::uint8_t* data, std::size_t size, bool console) {
   g_data = data;
   g_size = size;
   g_pos = 0;
-  g_console = console;
+  g_console = g_console_out = console;
+  g_hook = nullptr;
 }
 
+void set_output_console(bool console) { g_console_out = console; }
+void set_piece_hook(PieceHook hook) { g_hook = hook; }
+
 long read_input(char* buf, std::size_t n) {
-  if (!g_console) {
-    std::size_t k = g_size - g_pos < n ? g_size - g_pos : n;
-    std::memcpy(buf, g_data + g_pos, k);
-    g_pos += k;
-    return static_cast<long>(k);
-  }
-  // A terminal line: up to and including a line feed, or up to a Ctrl-D
-  // (which is taken and not delivered); Ctrl-D at a line start reads 0.
-  std::size_t k = 0;
-  while (k < n && g_pos < g_size) {
-    std::uint8_t c = g_data[g_pos];
-    if (c == 4) {
-      ++g_pos;
-      break;
+  std::size_t k = g_size - g_pos < n ? g_size - g_pos : n;
+  bool ctrl_d = false;
+  if (g_console) {
+    // A terminal line: up to and including a line feed, or up to a Ctrl-D
+    // (which is taken and not delivered); Ctrl-D at a line start reads 0.
+    std::size_t end = g_pos + k;
+    k = 0;
+    while (g_pos + k < end) {
+      std::uint8_t c = g_data[g_pos + k];
+      if (c == 4) {
+        ctrl_d = true;
+        break;
+      }
+      ++k;
+      if (c == '\n') break;
     }
-    buf[k++] = static_cast<char>(c);
-    ++g_pos;
-    if (c == '\n') break;
   }
+  if (g_hook) {
+    std::size_t m = g_hook(g_pos, k);
+    if (m < k) {
+      k = m;
+      ctrl_d = false;
+    }
+  }
+  std::memcpy(buf, g_data + g_pos, k);
+  g_pos += k + (ctrl_d ? 1 : 0);
   return static_cast<long>(k);
 }
 
@@ -147,7 +159,9 @@ namespace tw::os {
 
 void init() {}
 Handle std_handle(Std which) { return static_cast<Handle>(which); }
-bool is_char_device(Handle h) { return fuzz_os::g_console && (h == 0 || h == 1); }
+bool is_char_device(Handle h) {
+  return h == 0 ? fuzz_os::g_console : h == 1 && fuzz_os::g_console_out;
+}
 OpenResult open_file(const char* name) {
   using namespace fuzz_os;
   OpenResult r;

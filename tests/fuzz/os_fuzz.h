@@ -8,8 +8,17 @@
 namespace fuzz_os {
 
 // Standard input from these bytes. A console hands out one line per read,
-// as a terminal in line mode does, and takes byte 4 as Ctrl-D.
+// as a terminal in line mode does, and takes byte 4 as Ctrl-D. Standard
+// output is a console with it, unless set_output_console says otherwise.
 void set_input(const std::uint8_t* data, std::size_t size, bool console);
+void set_output_console(bool console);
+
+// Sees every read of standard input: at is where its bytes start in the
+// data, len how many it would deliver. Returns how many it does deliver (at
+// most len); a shortened console read leaves a Ctrl-D after it unread.
+// set_input clears it.
+using PieceHook = std::size_t (*)(std::size_t at, std::size_t len);
+void set_piece_hook(PieceHook hook);
 
 // exit_process jumps here, with the status plus one.
 extern std::jmp_buf exit_jump;

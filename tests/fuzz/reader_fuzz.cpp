@@ -1,6 +1,12 @@
 // Fuzzing the free-form read. The first byte chooses the console mode and
 // the target list, or asks for the conversion check against strtod; the
-// rest is standard input (or the makings of a number).
+// second seeds how a file is cut into pieces; the rest is standard input
+// (or the makings of a number).
+//
+// Besides traps and memory faults, every run checks where the reads leave
+// the input: nothing is read past an end of input, the request that meets
+// it and every later one end with it, and a completed or failed request
+// stops where the rules put it.
 #include <cerrno>
 #include <cfenv>
 #include <csetjmp>
@@ -17,18 +23,151 @@
 namespace {
 
 constexpr int kTraps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+constexpr char kCtrlZ = 26;
 
 void no_trap_raised() {
   if (std::fetestexcept(kTraps)) std::abort();
 }
 
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// ---------------------------------------------------------------------------
+// The pieces standard input is served in, as the OS layer hands them out.
+
+struct Piece {
+  std::size_t at, len;
+};
+constexpr std::size_t kMaxPieces = 1 << 16;
+Piece g_pieces[kMaxPieces];
+std::size_t g_npieces = 0;
+bool g_overflow = false;  // too many pieces to follow: checks stop
+const std::uint8_t* g_data = nullptr;
+bool g_split = false;
+std::uint32_t g_rng = 1;
+
+std::uint32_t rnd() {
+  g_rng ^= g_rng << 13;
+  g_rng ^= g_rng >> 17;
+  g_rng ^= g_rng << 5;
+  return g_rng;
+}
+
+// A file is read in pieces of 1 to 132 bytes; now and then a piece is cut
+// to end on a line end, or on Ctrl-Z and two bytes more, where the rules
+// have their edges.
+std::size_t serve(std::size_t at, std::size_t len) {
+  std::size_t k = len;
+  if (g_split && len > 0) {
+    std::uint32_t r = rnd();
+    k = 1 + r % tw::kReadPiece;
+    const std::uint8_t* p = g_data + at;
+    switch ((r >> 16) % 4) {
+      case 0:
+        for (std::size_t i = 0; i < len; ++i)
+          if (p[i] == '\n' || p[i] == '\r') {
+            k = i + 1;
+            break;
+          }
+        break;
+      case 1:
+        for (std::size_t i = 0; i + 3 <= len; ++i)
+          if (p[i] == kCtrlZ) {
+            k = i + 3;
+            break;
+          }
+        break;
+      case 2:
+        k = len;
+        break;
+      default:
+        break;
+    }
+    if (k > len) k = len;
+  }
+  if (g_npieces < kMaxPieces)
+    g_pieces[g_npieces++] = {at, k};
+  else
+    g_overflow = true;
+  return k;
+}
+
+// The end of input as the rules give it: an empty read; from a file, Ctrl-Z
+// third byte from a piece's end; from a terminal, a line whose last
+// character before its line end is Ctrl-Z.
+bool ends_input(const Piece& p, bool console) {
+  const std::uint8_t* b = g_data + p.at;
+  std::size_t n = p.len;
+  if (n == 0) return true;
+  if (!console) return n >= 3 && b[n - 3] == kCtrlZ;
+  if (b[n - 1] != '\n') return false;
+  std::size_t e = n - 1;
+  if (e > 0 && b[e - 1] == '\r') --e;
+  return e > 0 && b[e - 1] == kCtrlZ;
+}
+
+// Where the reader stands: the byte it took last, and whether it stands at
+// the end of its piece.
+struct Spot {
+  int prev;  // -1: nothing taken
+  bool piece_end;
+  bool short_piece;  // the piece got a line feed added after it
+};
+
+struct Cursor {
+  std::size_t i = 0;    // piece holding the last byte taken
+  std::size_t cum = 0;  // bytes delivered before piece i
+};
+
+Spot spot(Cursor& c, long taken) {
+  std::size_t t = static_cast<std::size_t>(taken);
+  if (t == 0) return {-1, false, false};
+  while (c.i < g_npieces && c.cum + g_pieces[c.i].len < t) c.cum += g_pieces[c.i++].len;
+  check(c.i < g_npieces);
+  const Piece& p = g_pieces[c.i];
+  std::size_t off = t - c.cum;
+  bool piece_end = off == p.len;
+  bool short_piece = p.len < tw::kReadPiece && g_data[p.at + p.len - 1] != '\n';
+  return {g_data[p.at + off - 1], piece_end, short_piece};
+}
+
+bool after_line_end(const Spot& s) { return s.prev == '\n' || (s.piece_end && s.short_piece); }
+
+// After a failure on input that is not a shared console, the reader stands
+// after what ended the failing value: a separator, the asterisk of a bad
+// count, the closing character of a complex or quoted value; or after a
+// refused typed line.
+bool after_failure(const Spot& s, bool console) {
+  switch (s.prev) {
+    case ',': case ' ': case '\t': case '/': case '\n': case '*': case ')': case '\'': case '"':
+      return true;
+    default:
+      return (s.piece_end && s.short_piece) || (console && s.piece_end);
+  }
+}
+
 // Requests until the end of input, over one of four target lists.
-void reads(const std::uint8_t* data, std::size_t size, bool console, int layout) {
+void reads(const std::uint8_t* data, std::size_t size, std::uint8_t seed, bool console, bool out_console,
+           int layout) {
   fuzz_os::set_input(data, size, console);
+  fuzz_os::set_output_console(console && out_console);
+  fuzz_os::set_piece_hook(serve);
+  g_data = data;
+  g_split = !console;
+  g_npieces = 0;
+  g_overflow = false;
+  g_rng = 0x9E3779B9u ^ (static_cast<std::uint32_t>(seed) * 0x01000193u);
+  bool shared = console && out_console;
   if (setjmp(fuzz_os::exit_jump)) return;
   tw::failure_reset();
   tw::fileio_reset();
   tw::reader_reset();
+  constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t eof_at = kNone;  // the piece that ended the input
+  std::size_t delivered = 0;   // bytes of the pieces before it
+  Cursor cur;
+  long taken = 0;
   for (int k = 0; k < 10000; ++k) {
     std::int32_t i1 = 0, i2 = 0;
     double r1 = 0, r2 = 0, r3 = 0;
@@ -42,10 +181,42 @@ void reads(const std::uint8_t* data, std::size_t size, bool console, int layout)
       default: t[0] = {tw::Target::Real, &r1}; t[1] = {tw::Target::Real, &r2};
                t[2] = {tw::Target::Real, &r3}; t[3] = {tw::Target::Int, &i2}; n = 4; break;
     }
+    std::size_t first = g_npieces;
     std::feclearexcept(FE_ALL_EXCEPT);
     tw::ReadOutcome o = tw::free_read(t, n);
     no_trap_raised();
-    if (o == tw::ReadOutcome::EndOfInput) return;
+    if (g_overflow) return;
+    for (std::size_t p = first; p < g_npieces && eof_at == kNone; ++p) {
+      if (ends_input(g_pieces[p], console))
+        eof_at = p;
+      else
+        delivered += g_pieces[p].len;
+    }
+    bool eof_now = eof_at != kNone && eof_at >= first;
+    // Nothing is read past the end of input, and the request that met it
+    // ends with it; no byte of the piece that ended it is taken.
+    check(eof_at == kNone || g_npieces == eof_at + 1);
+    check(eof_now == (o == tw::ReadOutcome::EndOfInput));
+    // A request that completes or fails has taken at least one byte.
+    long now = tw::reader_taken();
+    check(now > taken || (o == tw::ReadOutcome::EndOfInput && now == taken));
+    taken = now;
+    if (eof_at != kNone) check(static_cast<std::size_t>(taken) <= delivered);
+    if (o == tw::ReadOutcome::EndOfInput) {
+      check(eof_at != kNone);
+      // Every later request ends the same way, and reads nothing.
+      for (int again = 0; again < 2; ++again) {
+        check(tw::free_read(t, n) == tw::ReadOutcome::EndOfInput);
+        check(g_npieces == eof_at + 1 && tw::reader_taken() == taken);
+      }
+      return;
+    }
+    Spot s = spot(cur, taken);
+    check(s.prev >= 0);
+    if (o == tw::ReadOutcome::Completed || shared)
+      check(after_line_end(s));
+    else
+      check(after_failure(s, console));
   }
 }
 
@@ -111,6 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     conversion(data + 1, size - 1);
     return 0;
   }
-  reads(data + 1, size - 1, ctl & 1, (ctl >> 1) & 3);
+  if (size < 2) return 0;
+  reads(data + 2, size - 2, data[1], ctl & 1, !(ctl & 8), (ctl >> 1) & 3);
   return 0;
 }
