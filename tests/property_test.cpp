@@ -98,21 +98,15 @@ double running(const Pair& p, bool gas) { return gas ? p.g : p.l; }
 TEST(Property, CurveFileShapeOverRandomParameterSets) {
   std::mt19937_64 rng(20261211);
   twt::TempDir d;
-  int complete = 0;
   for (int run = 0; run < 300; ++run) {
     std::string in;
     answers(rng, &in);
     SCOPED_TRACE(in);
     twt::RunResult r = twt::run({.dir = d.path, .input = in, .env = {{"COMSPEC", "/bin/true"}}, .timeout_seconds = 60});
     ASSERT_FALSE(r.timed_out);
-    if (r.status == 1) {
-      // A sound set may still meet a failure of the formulas; it must be
-      // reported as one, never as a crash.
-      EXPECT_NE(r.err.find("run-time error M"), std::string::npos) << r.err;
-      continue;
-    }
+    // A sound set draws the whole map: no run may end in a run-time error.
     ASSERT_EQ(r.status, 0) << r.err;
-    ++complete;
+    ASSERT_EQ(r.err, "");
     std::string fault;
     std::vector<Block> bs = blocks_of(d.read("TWOPHMAP.out"), &fault);
     ASSERT_EQ(fault, "");
@@ -150,8 +144,6 @@ TEST(Property, CurveFileShapeOverRandomParameterSets) {
     }
     for (const Pair& p : J.pairs) EXPECT_EQ(p.text.substr(0, 14), J.pairs[0].text.substr(0, 14));
   }
-  RecordProperty("complete_runs", complete);
-  std::printf("%d of 300 runs drew the whole map\n", complete);
 }
 
 }  // namespace
