@@ -1,5 +1,7 @@
 // The parameter menu through the real program: standard output bytes with
-// answers on a file, then typed one line at a time on a terminal.
+// answers on a file, then typed one line at a time on a terminal. Every
+// expected screen is written out byte for byte; "\r\n" stands where the
+// program ends a line.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,72 +22,43 @@ namespace {
 
 const std::string kPrompt = "taper -1,0 pour arreter  --->";
 
-std::string pad40(const std::string& s) { return s + std::string(40 - s.size(), ' '); }
+// The first menu up to the open prompt line, with the default values.
+const std::string kFluidScreen =
+    "                  CARTE D'ECOULEMENT DE TAITEL ET DUKLER  \r\n"
+    "\r\n"
+    " 1 ---> MASSE VOLUMIQUE OU GAZ en kg/m3          :    1.200E+00\r\n"
+    " 2 ---> MASSE VOLUMIQUE OU LIQ. en kg/m3         :    1.000E+03\r\n"
+    " 3 ---> VISCOSITE DYNAMIQUE DU GAZ en Pa s       :    1.812E-05\r\n"
+    " 4 ---> VISCOSITE DYNAMIQUE DU LIQ. en Pa s      :    1.000E-03\r\n"
+    " 5 ---> TENSION DE SURFACE G-L en N/m            :    7.200E-02\r\n"
+    " 6 ---> DIAMETRE DU TUBE en mm                   :    2.500E+01\r\n"
+    " 7 ---> LONGUEUR OU TUBE en m                    :    2.500E+00\r\n"
+    "\r\n"
+    "\r\n"
+    "Entrer le numero du parametre,nouvelle valeur\r\n"
+    "taper 0,0 pour sortir du menu\r\n"
+    "taper -1,0 pour arreter  --->";
 
-struct Row {
-  const char* label;
-  const char* field;  // the value in its 12-character field
-};
+// What follows the last table row each time: two empty lines, the question
+// and the open prompt line.
+const std::string kAsk =
+    "\r\n"
+    "\r\n"
+    "\r\n"
+    "Entrer le numero du parametre,nouvelle valeur\r\n"
+    "taper 0,0 pour sortir du menu\r\n"
+    "taper -1,0 pour arreter  --->";
 
-// The defaults as the two menus show them.
-const std::vector<Row> kFluid = {
-    {"MASSE VOLUMIQUE OU GAZ en kg/m3", "   1.200E+00"},
-    {"MASSE VOLUMIQUE OU LIQ. en kg/m3", "   1.000E+03"},
-    {"VISCOSITE DYNAMIQUE DU GAZ en Pa s", "   1.812E-05"},
-    {"VISCOSITE DYNAMIQUE DU LIQ. en Pa s", "   1.000E-03"},
-    {"TENSION DE SURFACE G-L en N/m", "   7.200E-02"},
-    {"DIAMETRE DU TUBE en mm", "   2.500E+01"},
-    {"LONGUEUR OU TUBE en m", "   2.500E+00"},
-};
-const std::vector<Row> kMap = {
-    {"VIT. superficielle GAZ. MINI en m/s", "      .02000"},
-    {"VIT. superficielle GAZ MAXI en m/s", "   200.00000"},
-    {"VIT. superficielle LIQ. MINI en m/s", "      .00200"},
-    {"VIT. superficielle LIQ. MAXI en m/s", "    20.00000"},
-    {"Nombre de points par decade (GAZ)", "    20.00000"},
-    {"Nombre de points par decade (LIQ)", "    20.00000"},
-};
-const std::string kFluidTitle = pad40("CARTE D'ECOULEMENT DE TAITEL ET DUKLER");
-const std::string kMapTitle = pad40("PARAMETRES DE LA CARTE");
-
-std::vector<Row> with(std::vector<Row> rows, std::size_t entry, const char* field) {
-  rows[entry - 1].field = field;
-  return rows;
-}
-
-// The records of the menu, as the formatter makes them.
-std::string title_record(const std::string& title) { return std::string(19, ' ') + title; }
-std::vector<std::string> row_records(const std::vector<Row>& rows) {
-  std::vector<std::string> recs;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::string n = std::to_string(i + 1);
-    recs.push_back(std::string(3 - n.size(), ' ') + n + " ---> " + pad40(rows[i].label) + " : " + rows[i].field);
-  }
-  return recs;
-}
-
-// On the console a record loses its first character; a pending line break
-// is written before it, and a line left open takes it whole.
-enum class Before { Nothing, LineBreak, OpenLine };
-std::string shown(const std::string& rec, Before b) {
-  if (b == Before::OpenLine) return rec;
-  return (b == Before::LineBreak ? "\r\n" : "") + rec.substr(1);
-}
-
-std::string title_block(const std::string& title, Before b) { return shown(title_record(title), b) + "\r\n"; }
-
-std::string table(const std::vector<Row>& rows, Before b) {
-  std::vector<std::string> recs = row_records(rows);
-  std::string s = shown(recs[0], b);
-  for (std::size_t i = 1; i < recs.size(); ++i) s += shown(recs[i], Before::LineBreak);
-  return s;
-}
-
-// Two empty records, the question, then the two taper lines, the last left
-// open for the answer.
-std::string prompt() {
-  return "\r\n\r\n\r\nEntrer le numero du parametre,nouvelle valeur\r\ntaper 0,0 pour sortir du menu\r\n" + kPrompt;
-}
+// The map parameter table with its defaults, from the line below the title.
+const std::string kMapRows =
+    "\r\n"
+    "\r\n"
+    " 1 ---> VIT. superficielle GAZ. MINI en m/s      :       .02000\r\n"
+    " 2 ---> VIT. superficielle GAZ MAXI en m/s       :    200.00000\r\n"
+    " 3 ---> VIT. superficielle LIQ. MINI en m/s      :       .00200\r\n"
+    " 4 ---> VIT. superficielle LIQ. MAXI en m/s      :     20.00000\r\n"
+    " 5 ---> Nombre de points par decade (GAZ)        :     20.00000\r\n"
+    " 6 ---> Nombre de points par decade (LIQ)        :     20.00000";
 
 twt::RunResult run_piped(const std::string& input, const twt::TempDir& dir,
                          std::vector<std::pair<std::string, std::string>> env = {}) {
@@ -98,7 +71,7 @@ twt::RunResult run_piped(const std::string& input, const twt::TempDir& dir,
 }
 
 // Standard input on a file: the prompt's line stays open across the read, so
-// the record after an answer starts whole on it.
+// the record after an answer starts whole on it, first character included.
 TEST(MenuPiped, ChangesThenStopInSecondMenu) {
   twt::TempDir dir;
   // 7,3 changes the tube length; 8,1 is out of range but reads 1; 3/
@@ -106,16 +79,45 @@ TEST(MenuPiped, ChangesThenStopInSecondMenu) {
   // without reading a value. In the map menu 1/ stores that 5 from the
   // first menu, 2,1e7 does not fit f12.5; -1,0 stops.
   twt::RunResult r = run_piped("7,3\n8,1\n3/\n,5\n0/\n1/\n2,1e7\n-1,0\n", dir);
-  std::vector<Row> f1 = with(kFluid, 7, "   3.000E+00");
-  std::vector<Row> f2 = with(f1, 3, "   1.000E+00");
-  std::vector<Row> m1 = with(kMap, 1, "     5.00000");
-  std::vector<Row> m2 = with(m1, 2, "************");
-  std::string want = title_block(kFluidTitle, Before::Nothing) + table(kFluid, Before::LineBreak) + prompt() +
-                     table(f1, Before::OpenLine) + prompt() + table(f1, Before::OpenLine) + prompt() +
-                     table(f2, Before::OpenLine) + prompt() + table(f2, Before::OpenLine) + prompt() +
-                     title_block(kMapTitle, Before::OpenLine) + table(kMap, Before::LineBreak) + prompt() +
-                     table(m1, Before::OpenLine) + prompt() + table(m2, Before::OpenLine) + prompt() +
-                     "\r\nRetour DOS\r\n\r\n";
+  const std::string fluid_7_is_3 =
+      "  1 ---> MASSE VOLUMIQUE OU GAZ en kg/m3          :    1.200E+00\r\n"
+      " 2 ---> MASSE VOLUMIQUE OU LIQ. en kg/m3         :    1.000E+03\r\n"
+      " 3 ---> VISCOSITE DYNAMIQUE DU GAZ en Pa s       :    1.812E-05\r\n"
+      " 4 ---> VISCOSITE DYNAMIQUE DU LIQ. en Pa s      :    1.000E-03\r\n"
+      " 5 ---> TENSION DE SURFACE G-L en N/m            :    7.200E-02\r\n"
+      " 6 ---> DIAMETRE DU TUBE en mm                   :    2.500E+01\r\n"
+      " 7 ---> LONGUEUR OU TUBE en m                    :    3.000E+00";
+  const std::string fluid_3_is_1 =
+      "  1 ---> MASSE VOLUMIQUE OU GAZ en kg/m3          :    1.200E+00\r\n"
+      " 2 ---> MASSE VOLUMIQUE OU LIQ. en kg/m3         :    1.000E+03\r\n"
+      " 3 ---> VISCOSITE DYNAMIQUE DU GAZ en Pa s       :    1.000E+00\r\n"
+      " 4 ---> VISCOSITE DYNAMIQUE DU LIQ. en Pa s      :    1.000E-03\r\n"
+      " 5 ---> TENSION DE SURFACE G-L en N/m            :    7.200E-02\r\n"
+      " 6 ---> DIAMETRE DU TUBE en mm                   :    2.500E+01\r\n"
+      " 7 ---> LONGUEUR OU TUBE en m                    :    3.000E+00";
+  const std::string map_1_is_5 =
+      "  1 ---> VIT. superficielle GAZ. MINI en m/s      :      5.00000\r\n"
+      " 2 ---> VIT. superficielle GAZ MAXI en m/s       :    200.00000\r\n"
+      " 3 ---> VIT. superficielle LIQ. MINI en m/s      :       .00200\r\n"
+      " 4 ---> VIT. superficielle LIQ. MAXI en m/s      :     20.00000\r\n"
+      " 5 ---> Nombre de points par decade (GAZ)        :     20.00000\r\n"
+      " 6 ---> Nombre de points par decade (LIQ)        :     20.00000";
+  const std::string map_2_too_wide =
+      "  1 ---> VIT. superficielle GAZ. MINI en m/s      :      5.00000\r\n"
+      " 2 ---> VIT. superficielle GAZ MAXI en m/s       : ************\r\n"
+      " 3 ---> VIT. superficielle LIQ. MINI en m/s      :       .00200\r\n"
+      " 4 ---> VIT. superficielle LIQ. MAXI en m/s      :     20.00000\r\n"
+      " 5 ---> Nombre de points par decade (GAZ)        :     20.00000\r\n"
+      " 6 ---> Nombre de points par decade (LIQ)        :     20.00000";
+  const std::string want = kFluidScreen +                       //
+                           fluid_7_is_3 + kAsk +                // 7,3
+                           fluid_7_is_3 + kAsk +                // 8,1
+                           fluid_3_is_1 + kAsk +                // 3/
+                           fluid_3_is_1 + kAsk +                // ,5
+                           "                   PARAMETRES DE LA CARTE                  " + kMapRows + kAsk +  // 0/
+                           map_1_is_5 + kAsk +                  // 1/
+                           map_2_too_wide + kAsk +              // 2,1e7
+                           "\r\nRetour DOS\r\n\r\n";            // -1,0
   EXPECT_EQ(r.out, want);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -124,19 +126,32 @@ TEST(MenuPiped, ChangesThenStopInSecondMenu) {
 }
 
 TEST(MenuPiped, StopAndEndOfInputInFirstMenu) {
-  const std::string first = title_block(kFluidTitle, Before::Nothing) + table(kFluid, Before::LineBreak) + prompt();
+  // The prompt's line is still owed at the stop, and the end of the run
+  // writes one more line break.
   const std::string stop = "\r\nRetour DOS\r\n\r\n";
   struct {
     const char* name;
     std::string input;
     std::string want;
   } cases[] = {
-      {"-1,0", "-1,0\n", first + stop},
-      {"-7,2", "-7,2\n", first + stop},
-      {"end of input", "", first + stop},
+      {"-1,0", "-1,0\n", kFluidScreen + stop},
+      {"-7,2", "-7,2\n", kFluidScreen + stop},
+      {"end of input", "", kFluidScreen + stop},
       {"end after a change", "3,2.5\n",
-       first + table(with(kFluid, 3, "   2.500E+00"), Before::OpenLine) + prompt() + stop},
-      {"end after the entry number", "3\n", first + stop},
+       kFluidScreen +
+           "  1 ---> MASSE VOLUMIQUE OU GAZ en kg/m3          :    1.200E+00\r\n"
+           " 2 ---> MASSE VOLUMIQUE OU LIQ. en kg/m3         :    1.000E+03\r\n"
+           " 3 ---> VISCOSITE DYNAMIQUE DU GAZ en Pa s       :    2.500E+00\r\n"
+           " 4 ---> VISCOSITE DYNAMIQUE DU LIQ. en Pa s      :    1.000E-03\r\n"
+           " 5 ---> TENSION DE SURFACE G-L en N/m            :    7.200E-02\r\n"
+           " 6 ---> DIAMETRE DU TUBE en mm                   :    2.500E+01\r\n"
+           " 7 ---> LONGUEUR OU TUBE en m                    :    2.500E+00" +
+           kAsk + stop},
+      {"end after the entry number", "3\n", kFluidScreen + stop},
+      // A Ctrl-Z piece in the discard of a completed answer's line: the
+      // answer is not taken and nothing after it is read.
+      {"Ctrl-Z piece after an answer", "7,3," + std::string(128, 'x') + std::string(129, 'z') + "\x1a\r\n0,0\n0,0\n",
+       kFluidScreen + stop},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,15 +162,22 @@ TEST(MenuPiped, StopAndEndOfInputInFirstMenu) {
   }
 }
 
-// Both menus left with 0,0: the run goes on to the map and the launch (an
-// interpreter that succeeds), and the end of the run closes the open line.
+// Both menus left: 0,5 leaves the first, 3,abc fails and leaves the second.
+// The run goes on to the map and the launch (an interpreter that succeeds),
+// and the end of the run closes the open line.
 TEST(MenuPiped, LeaveBothMenus) {
   twt::TempDir dir;
   twt::RunResult r = run_piped("7,3\n0,5\n3,abc\n", dir, {{"COMSPEC", "/bin/true"}});
-  std::vector<Row> f1 = with(kFluid, 7, "   3.000E+00");
-  std::string want = title_block(kFluidTitle, Before::Nothing) + table(kFluid, Before::LineBreak) + prompt() +
-                     table(f1, Before::OpenLine) + prompt() + title_block(kMapTitle, Before::OpenLine) +
-                     table(kMap, Before::LineBreak) + prompt() + "\r\n";
+  const std::string want = kFluidScreen +
+                           "  1 ---> MASSE VOLUMIQUE OU GAZ en kg/m3          :    1.200E+00\r\n"
+                           " 2 ---> MASSE VOLUMIQUE OU LIQ. en kg/m3         :    1.000E+03\r\n"
+                           " 3 ---> VISCOSITE DYNAMIQUE DU GAZ en Pa s       :    1.812E-05\r\n"
+                           " 4 ---> VISCOSITE DYNAMIQUE DU LIQ. en Pa s      :    1.000E-03\r\n"
+                           " 5 ---> TENSION DE SURFACE G-L en N/m            :    7.200E-02\r\n"
+                           " 6 ---> DIAMETRE DU TUBE en mm                   :    2.500E+01\r\n"
+                           " 7 ---> LONGUEUR OU TUBE en m                    :    3.000E+00" +
+                           kAsk + "                   PARAMETRES DE LA CARTE                  " + kMapRows + kAsk +
+                           "\r\n";
   EXPECT_EQ(r.out, want);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(dir.read("TWOPHMAP.out"), "");
@@ -164,7 +186,7 @@ TEST(MenuPiped, LeaveBothMenus) {
 // ---------------------------------------------------------------------------
 // On a terminal: standard input and output on one pseudo-terminal in line
 // mode with echo, output post-processing off so the bytes are the program's
-// (and the echo of the typed line).
+// (and the echo of the typed line, which ends with a line feed).
 
 struct PtyResult {
   std::string out;
@@ -222,13 +244,21 @@ PtyResult pty_session(const std::vector<std::string>& answers) {
   return r;
 }
 
+// After a completed answer the table starts on the line below it, with no
+// empty line; the stop message too.
 TEST(MenuTerminal, AnswersFollowThePromptAndTablesFollowTheAnswer) {
   PtyResult r = pty_session({"7,3\r", "0,0\r", "-1,0\r"});
   ASSERT_FALSE(r.timed_out) << r.out;
-  std::string want = title_block(kFluidTitle, Before::Nothing) + table(kFluid, Before::LineBreak) + prompt() +
-                     "7,3\n" + table(with(kFluid, 7, "   3.000E+00"), Before::Nothing) + prompt() + "0,0\n" +
-                     title_block(kMapTitle, Before::Nothing) + table(kMap, Before::LineBreak) + prompt() +
-                     "-1,0\nRetour DOS\r\n";
+  const std::string want = kFluidScreen + "7,3\n" +
+                           " 1 ---> MASSE VOLUMIQUE OU GAZ en kg/m3          :    1.200E+00\r\n"
+                           " 2 ---> MASSE VOLUMIQUE OU LIQ. en kg/m3         :    1.000E+03\r\n"
+                           " 3 ---> VISCOSITE DYNAMIQUE DU GAZ en Pa s       :    1.812E-05\r\n"
+                           " 4 ---> VISCOSITE DYNAMIQUE DU LIQ. en Pa s      :    1.000E-03\r\n"
+                           " 5 ---> TENSION DE SURFACE G-L en N/m            :    7.200E-02\r\n"
+                           " 6 ---> DIAMETRE DU TUBE en mm                   :    2.500E+01\r\n"
+                           " 7 ---> LONGUEUR OU TUBE en m                    :    3.000E+00" +
+                           kAsk + "0,0\n" + "                  PARAMETRES DE LA CARTE                  " + kMapRows +
+                           kAsk + "-1,0\nRetour DOS\r\n";
   EXPECT_EQ(r.out, want);
   EXPECT_EQ(r.status, 0);
 }
@@ -237,18 +267,15 @@ TEST(MenuTerminal, AnswersFollowThePromptAndTablesFollowTheAnswer) {
 // then starts with a line break, an empty line under the answer. Ctrl-D
 // at the prompt leaves the prompt's line owed before the stop message.
 TEST(MenuTerminal, FailedAnswerAndCtrlD) {
-  const std::string first = title_block(kFluidTitle, Before::Nothing) + table(kFluid, Before::LineBreak) + prompt();
-  const std::string second_rest = table(kMap, Before::LineBreak) + prompt();
+  const std::string map_screen = "                  PARAMETRES DE LA CARTE                  " + kMapRows + kAsk;
   struct {
     const char* name;
     std::vector<std::string> answers;
     std::string want;
   } cases[] = {
-      {"x,5 then Ctrl-D", {"x,5\r", "\x04"},
-       first + "x,5\n" + title_block(kMapTitle, Before::LineBreak) + second_rest + "\r\nRetour DOS\r\n\r\n"},
-      {"3,abc then -1,0", {"3,abc\r", "-1,0\r"},
-       first + "3,abc\n" + title_block(kMapTitle, Before::Nothing) + second_rest + "-1,0\nRetour DOS\r\n"},
-      {"Ctrl-D in the first menu", {"\x04"}, first + "\r\nRetour DOS\r\n\r\n"},
+      {"x,5 then Ctrl-D", {"x,5\r", "\x04"}, kFluidScreen + "x,5\n\r\n" + map_screen + "\r\nRetour DOS\r\n\r\n"},
+      {"3,abc then -1,0", {"3,abc\r", "-1,0\r"}, kFluidScreen + "3,abc\n" + map_screen + "-1,0\nRetour DOS\r\n"},
+      {"Ctrl-D in the first menu", {"\x04"}, kFluidScreen + "\r\nRetour DOS\r\n\r\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
