@@ -286,4 +286,50 @@ TEST(MenuTerminal, FailedAnswerAndCtrlD) {
   }
 }
 
+// Answers typed at a terminal while standard output is a pipe: the typed
+// line rules hold (a line of 131 characters fails, Ctrl-Z then Enter ends
+// the input), and the output is that of a redirected console.
+TEST(MenuTerminal, TypedAnswersWithOutputPiped) {
+  twt::TempDir dir;
+  int master = -1, slave = -1, out[2];
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pipe(out), 0);
+  termios t;
+  tcgetattr(slave, &t);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
+  tcsetattr(slave, TCSANOW, &t);
+  // 7,3 then blanks to 131 characters: refused, the first menu is left
+  // unchanged. Ctrl-Z then Enter in the second menu stops the program.
+  std::string typed = "7,3" + std::string(128, ' ') + "\r\x1a\r";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(slave, 0);
+    dup2(out[1], 1);
+    close(slave);
+    close(out[0]);
+    close(out[1]);
+    close(master);
+    alarm(30);
+    if (chdir(dir.path.c_str()) != 0) _exit(126);
+    execl(TWOPHMAP_EXE, TWOPHMAP_EXE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  close(out[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(master);
+  const std::string want = kFluidScreen + "                   PARAMETRES DE LA CARTE                  " + kMapRows +
+                           kAsk + "\r\nRetour DOS\r\n\r\n";
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(dir.read("TWOPHMAP.out"), "");
+}
+
 }  // namespace

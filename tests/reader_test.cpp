@@ -57,7 +57,7 @@ enum class Mode { Split, Console, ConsoleInput };
 // Requests of two targets (an integer and a double) until the end of input
 // or a bound. Console: the input is typed on a terminal in line mode (no
 // echo, CR left alone, no signals), then two Ctrl-D; standard output is the
-// same terminal, or a file (ConsoleInput). Once the input has ended, a
+// same terminal, or a pipe (ConsoleInput). Once the input has ended, a
 // further request ends the same way and reads nothing more.
 std::vector<Step> read_all(const std::string& input, Mode mode) {
   std::vector<Step> steps;
@@ -79,9 +79,12 @@ std::vector<Step> read_all(const std::string& input, Mode mode) {
     if (mode == Mode::Console) {
       dup2(slave, 1);
     } else {
-      int out = open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 1);
-      close(out);
+      // Standard output a pipe; the reader writes nothing to it here.
+      int out[2];
+      if (pipe(out) != 0) return steps;
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
     }
     close(slave);
     std::string typed = input + "\x04\x04";
@@ -249,7 +252,7 @@ TEST(Reader, ConsoleLineLimit) {
   });
 }
 
-// Standard input a terminal, standard output a file: the typed-line rules
+// Standard input a terminal, standard output a pipe: the typed-line rules
 // hold, but a failure does not drop the rest of the line.
 TEST(Reader, ConsoleInputAlone) {
   auto line = [](std::size_t n) { return "1,2" + std::string(n - 3, ' '); };
