@@ -48,7 +48,7 @@ TEST(MapConstants, GridRatiosAreCorrectlyRounded) {
       {1.0, 0x1.4p+3},
       {0.5, 0x1.9p+6},
       {2.5, 0x1.41857e9d4cc5fp+1},
-      {20.0, 0x1.1f3c99f6bc436p+0},  // the stated 1.1220184543019633
+      {20.0, 0x1.1f3c99f6bc436p+0},  // the default, 1.1220184543019633
       {-20.0, 0x1.c8520affa0a4bp-1},
       {660.0, 0x1.00e509fd5194ep+0},
       {1841.0, 0x1.005204d09188dp+0},
