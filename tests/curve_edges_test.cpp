@@ -92,10 +92,10 @@ const Edge kEdges[] = {
      {2, -1, "  5.398612E-02  0.000000E+00"}, {2, -1, "  5.398612E-02 -1.387779E-17"}},
     {"F: ULSFG == 0", {{1, 6, 0x1.967bf2aeab139p-6}}, 0.0, 'F',
      {0, -1, "  8.983290E-02  0.000000E+00"}, {0, -1, "  8.983290E-02 -2.775558E-17"}},
-    // ULSGJ <= 0 needs rhoG above about 31.6 rhoL; a positive rhoL that low
-    // fails at U0, so only a negative liquid density (with a negative
-    // viscosity and surface tension, which keep every power's base
-    // positive) gets there.
+    // ULSGJ <= 0 needs rhoG above about 31.6 |rhoL|. With a positive rhoL
+    // the gas is then denser than the liquid and U0 fails first, so only a
+    // negative liquid density gets there (with a negative viscosity and
+    // surface tension, which keep every power's base positive).
     {"G: ULSGJ == 0",
      {{1, 2, -1.0}, {1, 4, -0.001}, {1, 5, -0.072}, {1, 1, 0x1.fa1283931236cp+4}}, 0.0, 'G',
      {2, -1, "  1.207726E+00  0.000000E+00"}, {2, -1, "  1.207726E+00  2.220446E-16"}},
