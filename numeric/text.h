@@ -27,14 +27,35 @@ inline int decimal_length(std::uint64_t v) {
 // leading zeros.
 inline void to_text_fixed(std::uint64_t v, char* out, int n) {
   char* p = out + n;
-  while (p - out >= 2) {
+  // 64-bit steps only while the value needs them: 32-bit ones are cheaper.
+  while (v > 0xffffffffu) {
     unsigned r = unsigned(v % 100);
     v /= 100;
     p -= 2;
     p[0] = kDigitPairs.c[2 * r];
     p[1] = kDigitPairs.c[2 * r + 1];
   }
-  if (p > out) *--p = char('0' + v % 10);
+  // Four digits a step, whose two pairs do not wait for each other.
+  std::uint32_t u = std::uint32_t(v);
+  while (p - out >= 4) {
+    std::uint32_t r = u % 10000;
+    u /= 10000;
+    std::uint32_t a = r / 100;
+    std::uint32_t b = r % 100;
+    p -= 4;
+    p[0] = kDigitPairs.c[2 * a];
+    p[1] = kDigitPairs.c[2 * a + 1];
+    p[2] = kDigitPairs.c[2 * b];
+    p[3] = kDigitPairs.c[2 * b + 1];
+  }
+  if (p - out >= 2) {
+    std::uint32_t r = u % 100;
+    u /= 100;
+    p -= 2;
+    p[0] = kDigitPairs.c[2 * r];
+    p[1] = kDigitPairs.c[2 * r + 1];
+  }
+  if (p > out) *--p = char('0' + u % 10);
 }
 
 // Writes v in decimal with at least min_digits digits (leading zeros fill

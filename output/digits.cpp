@@ -83,7 +83,7 @@ struct Scaled {
   int s;
 };
 
-Scaled scaled(double v) {
+inline Scaled scaled(double v) {
   std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   int be = int((bits >> 52) & 0x7ff);
   std::uint64_t m = bits & ((std::uint64_t(1) << 52) - 1);
@@ -126,7 +126,9 @@ Digits18 digits18_exact(double v) {
   return cut_to_18(floor_scaled(c), c.s);
 }
 
-Digits18 digits18(double v) {
+namespace {
+
+inline Digits18 digits18_fast(double v) {
   Scaled c = scaled(v);
   std::uint64_t d;
   if (c.e < 0 && c.s <= 27) {
@@ -140,6 +142,10 @@ Digits18 digits18(double v) {
   }
   return cut_to_18(d, c.s);
 }
+
+}  // namespace
+
+Digits18 digits18(double v) { return digits18_fast(v); }
 
 DecDigits decimal_digits(double v) {
   DecDigits r;
@@ -225,9 +231,15 @@ void stars(char* out, int w) { std::memset(out, '*', std::size_t(w)); }
 // The exponent part: E, sign and two digits, or sign and three digits.
 void put_exponent(char* p, int expo) {
   int mag = expo < 0 ? -expo : expo;
-  if (mag <= 99) *p++ = 'E';
-  *p++ = expo < 0 ? '-' : '+';
-  to_text_fixed(std::uint64_t(mag), p, mag <= 99 ? 2 : 3);
+  if (mag <= 99) {
+    p[0] = 'E';
+    p[1] = expo < 0 ? '-' : '+';
+    p[2] = kDigitPairs.c[2 * mag];
+    p[3] = kDigitPairs.c[2 * mag + 1];
+    return;
+  }
+  p[0] = expo < 0 ? '-' : '+';
+  to_text_fixed(std::uint64_t(mag), p + 1, 3);
 }
 
 inline char digit_at(const DecDigits& dd, int i) { return i < dd.n ? dd.d[i] : '0'; }
@@ -277,11 +289,14 @@ void e_field(char* out, int w, int d, int k, double v) {
     e_field_exact(out, w, d, k, v);
     return;
   }
-  Digits18 t = digits18(v);
+  // The pair record's 1pE14.6 (7 digits, one before the point) has its own
+  // lines with every divisor a constant.
+  bool pair_form = k == 1 && n_sig == 7;
+  Digits18 t = digits18_fast(v);
   std::uint64_t q = (t.d18 + 5) / 10;  // half up to 17 by the 18th digit
-  std::uint64_t r = round_to_n(q, n_sig);
+  std::uint64_t r = pair_form ? round_to<7>(q) : round_to_n(q, n_sig);
   int x = t.x;
-  std::uint64_t top = std::uint64_t(kPow10.p[n_sig]);
+  std::uint64_t top = pair_form ? 10000000u : std::uint64_t(kPow10.p[n_sig]);
   if (r == top) {  // a carry out of the first digit, at 17 or at n
     r = top / 10;
     ++x;
@@ -300,7 +315,13 @@ void e_field(char* out, int w, int d, int k, double v) {
   std::memset(out, ' ', std::size_t(w - tl));
   char* p = out + (w - tl);
   if (minus) *p++ = '-';
-  if (k == 1) {
+  if (pair_form) {
+    std::uint32_t first = std::uint32_t(r / 1000000u);
+    p[0] = char('0' + first);
+    p[1] = '.';
+    to_text_fixed(r - first * 1000000u, p + 2, 6);
+    p += 8;
+  } else if (k == 1) {
     // The digits one place on, then the first one moved before the point.
     to_text_fixed(r, p + 1, n_sig);
     p[0] = p[1];
