@@ -1,6 +1,7 @@
 #include "map/sampling.h"
 
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 
 #include "output/failure.h"
@@ -19,13 +20,26 @@ bool walk(double v, double ratio, double stop) {
   return false;
 }
 
+// Each product rounds down by at most a factor 1 - 2^-53 while it stays a
+// normal number, so after k passes v >= start * (ratio * (1 - 2^-53))^k.
+// The logarithms get wide margins: false only means that the walk decides.
+bool ends_by_bound(double start, double ratio, double stop) {
+  if (!(start >= DBL_MIN) || !(ratio > 1.0) || !(ratio <= DBL_MAX) || !(stop <= DBL_MAX))
+    return false;
+  if (stop <= start) return true;  // the first product is at least start
+  double growth = std::log(ratio) * (1.0 - 1e-12) - 0x1p-51;
+  if (!(growth > 0.0)) return false;
+  double passes = (std::log(stop) - std::log(start) + 1e-12) / growth;
+  return passes <= double(kMaxPasses / 2);
+}
+
 bool held_walk(double start, double ratio, double stop, bool bound) {
   std::fenv_t saved;
   std::feholdexcept(&saved);
   volatile double vs = start, vr = ratio, vt = stop;
   double s = vt;
   if (bound) s = vr * vt;
-  volatile bool ends = walk(vs, vr, s);
+  volatile bool ends = ends_by_bound(vs, vr, s) || walk(vs, vr, s);
   std::fesetenv(&saved);
   return ends;
 }
@@ -37,6 +51,15 @@ bool held_walk(double start, double ratio, double stop, bool bound) {
 }
 
 }  // namespace
+
+bool sampling_ends_by_bound(double start, double ratio, double stop) {
+  std::fenv_t saved;
+  std::feholdexcept(&saved);
+  volatile double vs = start, vr = ratio, vt = stop;
+  volatile bool ends = ends_by_bound(vs, vr, vt);
+  std::fesetenv(&saved);
+  return ends;
+}
 
 bool sampling_ends(double start, double ratio, double stop) {
   return held_walk(start, ratio, stop, false);

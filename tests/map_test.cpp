@@ -3,6 +3,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <random>
 
 #include "driver/state.h"
 #include "map/curves.h"
@@ -134,6 +135,54 @@ TEST(Sampling, AHundredMillionPointsPassOneMoreDoesNot) {
   const double ulp = 0x1p-52;
   EXPECT_TRUE(sampling_ends(1.0, up, 1.0 + 100000000 * ulp));
   EXPECT_FALSE(sampling_ends(1.0, up, 1.0 + 100000001 * ulp));
+}
+
+// The walk is skipped where a bound proves the end: the bound may claim an
+// end only where the walk itself finds one.
+bool plain_walk(double v, double ratio, double stop) {
+  for (long k = 0; k < kMaxPasses; ++k) {
+    v = v * ratio;
+    if (!(v < stop)) return true;
+  }
+  return false;
+}
+
+TEST(Sampling, ABoundSkipsTheWalkOnlyWhereTheWalkEnds) {
+  const double r20 = std::pow(10.0, 0.05);
+  EXPECT_TRUE(sampling_ends_by_bound(0.002, r20, 1.264576));
+  EXPECT_TRUE(sampling_ends_by_bound(1e-3, std::pow(10.0, 1e-5), 1e3));  // the dense map
+  EXPECT_TRUE(sampling_ends_by_bound(5.0, r20, 1.0));
+  struct Case { const char* name; double start, ratio, stop; } unproven[] = {
+      {"start of zero", 0.0, r20, 1.0},
+      {"negative start", -1.0, r20, 1.0},
+      {"subnormal start", 1e-310, r20, 1.0},
+      {"ratio one ulp above 1", 1.0, 1.0 + 0x1p-52, 2.0},
+      {"falling ratio", 13.5, std::pow(10.0, -0.005), 13.37968},
+      {"stop not a number", 1.0, r20, std::nan("")},
+      {"more than half the limit", 1.0, std::pow(10.0, 1e-7), 1e6},
+  };
+  for (const auto& c : unproven) EXPECT_FALSE(sampling_ends_by_bound(c.start, c.ratio, c.stop)) << c.name;
+
+  // Random grids, and two close to half the limit where the bound still
+  // claims the end and the walk must confirm it.
+  std::mt19937_64 rng(6301);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  int claimed = 0;
+  for (int i = 0; i < 302; ++i) {
+    double start = std::pow(10.0, -300 + 600 * u(rng));
+    double per_decade = std::pow(10.0, 6 * u(rng));
+    double decades = -1 + 7 * u(rng);
+    if (i >= 300) {
+      per_decade = 1e7;
+      decades = i == 300 ? 4.9 : 4.99;
+    }
+    double ratio = std::pow(10.0, 1.0 / per_decade);
+    double stop = start * std::pow(10.0, decades);
+    if (!sampling_ends_by_bound(start, ratio, stop)) continue;
+    ++claimed;
+    EXPECT_TRUE(plain_walk(start, ratio, stop)) << start << " " << ratio << " " << stop;
+  }
+  EXPECT_GT(claimed, 200);
 }
 
 TEST(Sampling, TheGuardTrapsNothingAndLeavesTheTrapsOn) {
