@@ -438,15 +438,9 @@ bool convert_real(const char* s, int len, double* out) {
       big_shl(m, k);
     else
       big_shl(d, -k);
-    big_shl(d, 63);
-    for (int bit = 63; bit >= 0; --bit) {
-      if (big_cmp(d, m) <= 0) {
-        big_sub(m, d);
-        q |= std::uint64_t{1} << bit;
-      }
-      big_shr(d, 1);
-    }
-    sticky = m.n != 0;
+    bool exact;
+    q = big_quotient(m, d, &exact);
+    sticky = !exact;
     e2 = -k;
   }
   return to_double(q, e2, sticky, neg, out);

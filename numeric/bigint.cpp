@@ -10,7 +10,6 @@ using u128 = unsigned __int128;
 
 constexpr std::uint64_t kPow5_27 = 7450580596923828125ull;  // the largest below 2^64
 constexpr std::uint64_t kPow10_19 = 10000000000000000000ull;
-constexpr std::uint32_t kPow5_13 = 1220703125u;  // the largest below 2^32
 
 std::uint64_t small_pow(std::uint64_t base, int e) {
   std::uint64_t p = 1;
@@ -61,26 +60,29 @@ bool big_mul_pow10(BigUInt& b, int e) {
   return e == 0 || big_mul_add(b, small_pow(10, e));
 }
 
-std::uint32_t big_div_small(BigUInt& b, std::uint32_t q) {
-  // Two 64-by-32 steps a limb: each is one hardware division.
-  std::uint64_t rem = 0;
-  for (int i = b.n - 1; i >= 0; --i) {
-    std::uint64_t hi = (rem << 32) | (b.l[i] >> 32);
-    std::uint64_t qh = hi / q;
-    rem = hi % q;
-    std::uint64_t lo = (rem << 32) | (b.l[i] & 0xffffffffu);
-    std::uint64_t ql = lo / q;
-    rem = lo % q;
-    b.l[i] = (qh << 32) | ql;
+std::uint64_t big_quotient(const BigUInt& n, const BigUInt& d, bool* exact) {
+  int bd = big_bits(d);
+  if (bd <= 64) {  // n is then below 2^128
+    u128 nn = (u128(limb(n, 1)) << 64) | limb(n, 0);
+    *exact = nn % d.l[0] == 0;
+    return std::uint64_t(nn / d.l[0]);
   }
-  trim(b);
-  return std::uint32_t(rem);
-}
-
-void big_div_pow5(BigUInt& b, int e) {
-  // Nested floors are the floor of the whole quotient.
-  for (; e >= 13; e -= 13) big_div_small(b, kPow5_13);
-  if (e > 0) big_div_small(b, std::uint32_t(small_pow(5, e)));
+  // The top 64 bits of d, top <= d / 2^sh < top + 1, give an estimate a
+  // few units low at most; the remainder then corrects it.
+  int sh = bd - 64;
+  std::uint64_t top = big_bits_from(d, sh);
+  u128 head = (u128(big_bits_from(n, sh + 64)) << 64) | big_bits_from(n, sh);
+  std::uint64_t q = std::uint64_t(head / (u128(top) + 1));
+  BigUInt prod = d;
+  big_mul_add(prod, q);
+  BigUInt rem = n;
+  big_sub(rem, prod);
+  while (big_cmp(rem, d) >= 0) {
+    big_sub(rem, d);
+    ++q;
+  }
+  *exact = rem.n == 0;
+  return q;
 }
 
 void big_shl(BigUInt& b, int s) {
@@ -95,20 +97,6 @@ void big_shl(BigUInt& b, int s) {
     b.l[i] = bits != 0 ? (hi << bits) | (lo >> (64 - bits)) : hi;
   }
   b.n = n;
-  trim(b);
-}
-
-void big_shr(BigUInt& b, int s) {
-  if (b.n == 0 || s <= 0) return;
-  int limbs = s / 64;
-  int bits = s % 64;
-  int n = b.n - limbs;
-  for (int i = 0; i < n; ++i) {
-    std::uint64_t lo = limb(b, i + limbs);
-    std::uint64_t hi = limb(b, i + limbs + 1);
-    b.l[i] = bits != 0 ? (lo >> bits) | (hi << (64 - bits)) : lo;
-  }
-  b.n = n > 0 ? n : 0;
   trim(b);
 }
 

@@ -20,13 +20,11 @@ bool big_mul_add(BigUInt& b, std::uint64_t m, std::uint64_t a = 0);
 // b = b * 5^e or b * 10^e; false when the result does not fit.
 bool big_mul_pow5(BigUInt& b, int e);
 bool big_mul_pow10(BigUInt& b, int e);
-// b = floor(b / q) for 0 < q < 2^32; returns the remainder.
-std::uint32_t big_div_small(BigUInt& b, std::uint32_t q);
-// b = floor(b / 5^e).
-void big_div_pow5(BigUInt& b, int e);
-// Shifts; bits shifted beyond the top are lost.
+// floor(n / d) where that is below 2^64 (d > 0); *exact tells whether the
+// remainder is zero.
+std::uint64_t big_quotient(const BigUInt& n, const BigUInt& d, bool* exact);
+// b = b * 2^s; bits shifted beyond the top are lost.
 void big_shl(BigUInt& b, int s);
-void big_shr(BigUInt& b, int s);
 void big_sub(BigUInt& a, const BigUInt& b);  // a >= b
 int big_cmp(const BigUInt& a, const BigUInt& b);
 // Significant bits: 0 for zero.

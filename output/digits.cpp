@@ -62,13 +62,16 @@ std::uint64_t scale_down_binary(std::uint64_t m, int s, int sh) {
 }
 
 // floor(m * 2^e / 10^t) for e >= t > 0 (v >= 10^18); the result is below 2^64.
-// Nested floors are exact: shift by t first, then divide by 5^t.
+// 2^e / 10^t = 2^(e - t) / 5^t.
 std::uint64_t scale_down_decimal(std::uint64_t m, int e, int t) {
-  BigUInt b;
-  big_set(b, m);
-  big_shl(b, e - t);
-  big_div_pow5(b, t);
-  return b.n > 0 ? b.l[0] : 0;
+  BigUInt n;
+  big_set(n, m);
+  big_shl(n, e - t);
+  BigUInt d;
+  big_set(d, 1);
+  big_mul_pow5(d, t);
+  bool exact;
+  return big_quotient(n, d, &exact);
 }
 
 }  // namespace
@@ -312,7 +315,13 @@ void e_field(char* out, int w, int d, int k, double v) {
     stars(out, w);
     return;
   }
-  std::memset(out, ' ', std::size_t(w - tl));
+  if (w >= 8 && w <= 16) {
+    // Two overlapping stores of blanks, cheaper than a call for so few.
+    std::memcpy(out, "        ", 8);
+    std::memcpy(out + w - 8, "        ", 8);
+  } else {
+    std::memset(out, ' ', std::size_t(w - tl));
+  }
   char* p = out + (w - tl);
   if (minus) *p++ = '-';
   if (pair_form) {

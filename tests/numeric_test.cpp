@@ -49,16 +49,15 @@ TEST(BigUInt, AgreesWithWideArithmetic) {
     u128 expect = u128(u64(lo64)) * small + 7;
     ASSERT_EQ(value(m), expect);
 
-    std::uint32_t q = std::uint32_t(small | 1);
-    tw::BigUInt d = big(v);
-    std::uint32_t r = tw::big_div_small(d, q);
-    ASSERT_EQ(value(d), v / q);
-    ASSERT_EQ(r, std::uint32_t(v % q));
+    // A quotient below 2^64 from a divisor of any length.
+    u128 dv = (v >> (rng() % 128)) | 1;
+    if (v / dv <= ~u64(0)) {
+      bool exact = false;
+      ASSERT_EQ(tw::big_quotient(b, big(dv), &exact), u64(v / dv));
+      ASSERT_EQ(exact, v % dv == 0);
+    }
 
-    tw::BigUInt s = big(v);
-    tw::big_shr(s, sh);
-    ASSERT_EQ(value(s), v >> sh);
-    s = big(v >> sh);
+    tw::BigUInt s = big(v >> sh);
     tw::big_shl(s, sh);
     ASSERT_EQ(value(s), (v >> sh) << sh);
 
@@ -78,13 +77,34 @@ TEST(BigUInt, AgreesWithWideArithmetic) {
 }
 
 TEST(BigUInt, PowersAndOverflow) {
-  tw::BigUInt b;
+  // 3 * 10^30 / 5^30 = 3 * 2^30; 10^300 (+ 7) / (5^300 * 2^260) = 2^40 with
+  // a divisor many limbs long; then the largest remainder, d * (q + 1) - 1.
+  tw::BigUInt b, d;
+  bool exact = false;
   tw::big_set(b, 3);
   ASSERT_TRUE(tw::big_mul_pow10(b, 30));
-  // 3 * 10^30 = 3 * 5^30 * 2^30; dividing by 5^30 and shifting back gives 3.
-  tw::big_div_pow5(b, 30);
-  tw::big_shr(b, 30);
-  EXPECT_EQ(value(b), 3u);
+  tw::big_set(d, 1);
+  ASSERT_TRUE(tw::big_mul_pow5(d, 30));
+  EXPECT_EQ(tw::big_quotient(b, d, &exact), 3ull << 30);
+  EXPECT_TRUE(exact);
+  tw::big_set(b, 1);
+  ASSERT_TRUE(tw::big_mul_pow10(b, 300));
+  tw::big_set(d, 1);
+  ASSERT_TRUE(tw::big_mul_pow5(d, 300));
+  tw::big_shl(d, 260);
+  EXPECT_EQ(tw::big_quotient(b, d, &exact), u64(1) << 40);
+  EXPECT_TRUE(exact);
+  ASSERT_TRUE(tw::big_mul_add(b, 1, 7));
+  EXPECT_EQ(tw::big_quotient(b, d, &exact), u64(1) << 40);
+  EXPECT_FALSE(exact);
+  const u64 q = (u64(1) << 63) + 12345;
+  b = d;
+  ASSERT_TRUE(tw::big_mul_add(b, q + 1));
+  tw::BigUInt one;
+  tw::big_set(one, 1);
+  tw::big_sub(b, one);
+  EXPECT_EQ(tw::big_quotient(b, d, &exact), q);
+  EXPECT_FALSE(exact);
 
   // 5^1102 needs 2559 bits and fits; 5^1103 needs 2562 and does not.
   tw::big_set(b, 1);
