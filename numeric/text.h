@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace tw {
 
@@ -32,8 +33,7 @@ inline void to_text_fixed(std::uint64_t v, char* out, int n) {
     unsigned r = unsigned(v % 100);
     v /= 100;
     p -= 2;
-    p[0] = kDigitPairs.c[2 * r];
-    p[1] = kDigitPairs.c[2 * r + 1];
+    std::memcpy(p, kDigitPairs.c + 2 * r, 2);
   }
   // Four digits a step, whose two pairs do not wait for each other.
   std::uint32_t u = std::uint32_t(v);
@@ -43,17 +43,14 @@ inline void to_text_fixed(std::uint64_t v, char* out, int n) {
     std::uint32_t a = r / 100;
     std::uint32_t b = r % 100;
     p -= 4;
-    p[0] = kDigitPairs.c[2 * a];
-    p[1] = kDigitPairs.c[2 * a + 1];
-    p[2] = kDigitPairs.c[2 * b];
-    p[3] = kDigitPairs.c[2 * b + 1];
+    std::memcpy(p, kDigitPairs.c + 2 * a, 2);
+    std::memcpy(p + 2, kDigitPairs.c + 2 * b, 2);
   }
   if (p - out >= 2) {
     std::uint32_t r = u % 100;
     u /= 100;
     p -= 2;
-    p[0] = kDigitPairs.c[2 * r];
-    p[1] = kDigitPairs.c[2 * r + 1];
+    std::memcpy(p, kDigitPairs.c + 2 * r, 2);
   }
   if (p > out) *--p = char('0' + u % 10);
 }

@@ -237,8 +237,7 @@ void put_exponent(char* p, int expo) {
   if (mag <= 99) {
     p[0] = 'E';
     p[1] = expo < 0 ? '-' : '+';
-    p[2] = kDigitPairs.c[2 * mag];
-    p[3] = kDigitPairs.c[2 * mag + 1];
+    std::memcpy(p + 2, kDigitPairs.c + 2 * mag, 2);
     return;
   }
   p[0] = expo < 0 ? '-' : '+';
