@@ -2,6 +2,7 @@
 // Every call here that reports ends the run; none returns.
 #pragma once
 
+#include "output/format.h"
 #include "output/os.h"
 
 namespace tw {
@@ -18,7 +19,6 @@ enum class Stmt { Open, Write, Close };
 // A file-layer refusal on the named file (the console is "CON").
 [[noreturn]] void fail_file(Stmt stmt, const char* name, int name_len, os::Err why);
 // A format text that cannot be read, or an item of the wrong kind for its edit.
-enum class FormatFault { Syntax, WrongItem, TooLong, RecordTooLong };
 [[noreturn]] void fail_format(FormatFault fault, const char* name, int name_len);
 // A floating-point trap (M6101, M6103, M6104).
 [[noreturn]] void fail_trap(os::Trap trap);

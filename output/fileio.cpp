@@ -1,7 +1,10 @@
 // File units and the console stream: records to bytes, and the end of a run.
 #include "output/fileio.h"
 
+#include <cstring>
+
 #include "numeric/text.h"
+#include "output/failure.h"
 #include "output/os.h"
 
 namespace tw {
@@ -22,7 +25,9 @@ struct Unit {
   bool can_write;
   bool regular;
   os::Err write_err;  // why a read-only open refused writing
-  char buf[kUnitBuffer];
+  // Records are built in place after the fill; the buffer is written out
+  // kUnitBuffer bytes at a time, so it holds one more record and its CR LF.
+  char buf[kUnitBuffer + kMaxRecord + 2];
   int fill;
 };
 
@@ -38,6 +43,14 @@ struct Console {
 
 Console g_con = {false, false, false, -1, -1};
 
+// Where console records are built: the line start goes just before the
+// record's second character, so a record is written with no copy.
+constexpr int kLineStartMax = 6;
+char g_con_buf[kLineStartMax + kMaxRecord];
+
+// Records for an unconnected unit, a text or a caller's function.
+char g_scratch[kMaxRecord];
+
 Unit* find_unit(int number) {
   for (Unit& u : g_units)
     if (u.used && u.number == number) return &u;
@@ -49,16 +62,18 @@ void release(Unit& u) {
   u.fill = 0;
 }
 
+// Writes n buffered bytes out; the caller drops the buffer on refusal.
+os::Err write_piece(Unit& u, const char* p, int n) {
+  if (!u.can_write) return u.write_err == os::Err::None ? os::Err::Access : u.write_err;
+  std::size_t acc = 0;
+  return os::write_all(u.h, p, static_cast<std::size_t>(n), &acc);
+}
+
 // Writes the buffer out; on refusal the buffer is dropped and the reason
 // returned, leaving the report to the caller.
 os::Err write_out(Unit& u) {
   if (u.fill == 0) return os::Err::None;
-  if (!u.can_write) {
-    u.fill = 0;
-    return u.write_err == os::Err::None ? os::Err::Access : u.write_err;
-  }
-  std::size_t acc = 0;
-  os::Err e = os::write_all(u.h, u.buf, static_cast<std::size_t>(u.fill), &acc);
+  os::Err e = write_piece(u, u.buf, u.fill);
   u.fill = 0;
   return e;
 }
@@ -76,19 +91,30 @@ void close_unit(Unit& u, bool quiet) {
   if (e != os::Err::None && !quiet) fail_file(Stmt::Close, name, len, e);
 }
 
-void add_bytes(Unit& u, const char* p, std::size_t n) {
-  while (n > 0) {
-    std::size_t room = static_cast<std::size_t>(kUnitBuffer - u.fill);
-    std::size_t k = n < room ? n : room;
-    for (std::size_t i = 0; i < k; ++i) u.buf[u.fill + static_cast<int>(i)] = p[i];
-    u.fill += static_cast<int>(k);
-    p += k;
-    n -= k;
-    if (u.fill == kUnitBuffer) {
-      os::Err e = write_out(u);
-      if (e != os::Err::None) fail_file(Stmt::Write, u.name, u.name_len, e);
-    }
+// The record of len characters at buf + fill joins the buffer; whole
+// kUnitBuffer pieces are written out, the rest moves to the front.
+os::Err commit(Unit& u, std::size_t len, bool left_open) {
+  int fill = u.fill + static_cast<int>(len);
+  if (!left_open) {
+    u.buf[fill++] = '\r';
+    u.buf[fill++] = '\n';
   }
+  if (fill < kUnitBuffer) {
+    u.fill = fill;
+    return os::Err::None;
+  }
+  int done = 0;
+  while (fill - done >= kUnitBuffer) {
+    os::Err e = write_piece(u, u.buf + done, kUnitBuffer);
+    if (e != os::Err::None) {
+      u.fill = 0;
+      return e;
+    }
+    done += kUnitBuffer;
+  }
+  u.fill = fill - done;
+  std::memmove(u.buf, u.buf + done, static_cast<std::size_t>(u.fill));
+  return os::Err::None;
 }
 
 bool shared() {
@@ -107,14 +133,18 @@ bool input_is_console() {
 
 // One write to standard output; a refusal ends the run, and nothing more
 // is written there afterwards.
-void con_write(const char* p, std::size_t n) {
-  if (g_con.dead || n == 0) return;
+os::Err con_write(const char* p, std::size_t n) {
+  if (g_con.dead || n == 0) return os::Err::None;
   std::size_t acc = 0;
   os::Err e = os::write_all(os::std_handle(os::Std::Out), p, n, &acc);
-  if (e != os::Err::None) {
-    g_con.dead = true;
-    if (!in_failure()) fail_file(Stmt::Write, "CON", 3, e);
-  }
+  if (e != os::Err::None) g_con.dead = true;
+  return e;
+}
+
+// The same, where a refusal ends the run (unless a report is under way).
+void con_write_or_fail(const char* p, std::size_t n) {
+  os::Err e = con_write(p, n);
+  if (e != os::Err::None && !in_failure()) fail_file(Stmt::Write, "CON", 3, e);
 }
 
 // How a console line starts, by the record's first character.
@@ -179,61 +209,187 @@ const char* unit_name(int unit, int* len) {
   return "";
 }
 
-void write_unit(int unit, const Format& f, const Item* items, int n) {
-  format_write(Dest{Dest::Unit, unit, nullptr, 0}, f, items, n);
-}
-void write_console(const Format& f, const Item* items, int n) {
-  format_write(Dest{Dest::Console, 0, nullptr, 0}, f, items, n);
-}
-void write_text(char* text, int text_len, const Format& f, const Item* items, int n) {
-  format_write(Dest{Dest::Text, 0, text, text_len}, f, items, n);
-}
+namespace {
 
-void unit_record(int unit, const char* rec, std::size_t len, bool left_open) {
-  Unit* u = find_unit(unit);
-  if (!u) {
-    // No file behind the unit: reported under the unit's number.
-    char name[21];
-    int n = 0;
-    unsigned v = unit < 0 ? 0u - static_cast<unsigned>(unit) : static_cast<unsigned>(unit);
-    if (unit < 0) name[n++] = '-';
-    n += to_text(v, name + n);
-    fail_file(Stmt::Write, name, n, os::Err::BadHandle);
-  }
+// A unit's sink: records are built straight in the unit's buffer.
+struct UnitSink {
+  Sink s;
+  int unit;
+  Unit* u;
+};
+
+os::Err unit_end(Sink& s, std::size_t len, bool left_open) {
+  UnitSink& us = *static_cast<UnitSink*>(s.ctx);
+  Unit* u = us.u;
+  if (!u) return os::Err::BadHandle;
   if (!u->written) {
     // The old contents go with the first record; a device is never cut,
     // and a file opened for reading only fails at its write-out instead.
     if (u->regular && u->can_write) {
       os::Err e = os::truncate_file(u->h);
-      if (e != os::Err::None) fail_file(Stmt::Write, u->name, u->name_len, e);
+      if (e != os::Err::None) return e;
     }
     u->written = true;
   }
-  add_bytes(*u, rec, len);
-  if (!left_open) add_bytes(*u, "\r\n", 2);
+  os::Err e = commit(*u, len, left_open);
+  s.rec = u->buf + u->fill;
+  return e;
 }
 
-void console_record(const char* rec, std::size_t len, bool left_open) {
+UnitSink unit_sink(int unit) {
+  UnitSink us{Sink{g_scratch, unit_end, nullptr}, unit, find_unit(unit)};
+  if (us.u) us.s.rec = us.u->buf + us.u->fill;
+  return us;
+}
+
+// The report's name for a unit; one with no file behind it goes by its
+// number.
+void unit_refused(int unit, os::Err e) {
+  if (Unit* u = find_unit(unit)) fail_file(Stmt::Write, u->name, u->name_len, e);
+  char name[21];
+  int n = 0;
+  unsigned v = unit < 0 ? 0u - static_cast<unsigned>(unit) : static_cast<unsigned>(unit);
+  if (unit < 0) name[n++] = '-';
+  n += to_text(v, name + n);
+  fail_file(Stmt::Write, name, n, e);
+}
+
+os::Err console_end(Sink& s, std::size_t len, bool left_open) {
+  char* rec = s.rec;
   if (len == 0) {
-    rec = " ";
+    rec[0] = ' ';
     len = 1;
   }
-  char out[8 + kConsolePiece];
+  char* out = rec;
   std::size_t n = 0, from = 0;
   if (!g_con.open) {
-    n = static_cast<std::size_t>(line_start(rec[0], g_con.pending, out));
+    char start[kLineStartMax];
+    n = static_cast<std::size_t>(line_start(rec[0], g_con.pending, start));
+    out = rec + 1 - n;
+    std::memcpy(out, start, n);
     from = 1;
   }
   // Pieces of at most 132 characters, all on the same line.
+  os::Err e = os::Err::None;
   do {
     std::size_t k = len - from < kConsolePiece ? len - from : kConsolePiece;
-    for (std::size_t i = 0; i < k; ++i) out[n + i] = rec[from + i];
-    con_write(out, n + k);
+    e = con_write(out, n + k);
+    if (e != os::Err::None) break;
     from += k;
+    out = rec + from;
     n = 0;
   } while (from < len);
   g_con.pending = true;
   g_con.open = left_open;
+  return e;
+}
+
+Sink console_sink() { return Sink{g_con_buf + kLineStartMax, console_end, nullptr}; }
+
+struct TextSink {
+  char* text;
+  int text_len;
+  bool done;
+};
+
+os::Err text_end(Sink& s, std::size_t len, bool) {
+  TextSink& t = *static_cast<TextSink*>(s.ctx);
+  if (!t.done && t.text != nullptr && t.text_len > 0) {
+    int keep = static_cast<int>(len) < t.text_len ? static_cast<int>(len) : t.text_len;
+    std::memcpy(t.text, s.rec, static_cast<std::size_t>(keep));
+    std::memset(t.text + keep, ' ', static_cast<std::size_t>(t.text_len - keep));
+  }
+  t.done = true;
+  return os::Err::None;
+}
+
+struct CallSink {
+  RecordSink fn;
+  void* ctx;
+};
+
+os::Err call_end(Sink& s, std::size_t len, bool left_open) {
+  CallSink& c = *static_cast<CallSink*>(s.ctx);
+  if (c.fn) c.fn(c.ctx, s.rec, len, left_open);
+  return os::Err::None;
+}
+
+[[noreturn]] void format_refused(FormatFault f, const char* name, int len) { fail_format(f, name, len); }
+
+void console_outcome(const Outcome& o) {
+  if (o.faulted) format_refused(o.fault, "CON", 3);
+  if (o.err != os::Err::None) fail_file(Stmt::Write, "CON", 3, o.err);
+}
+
+void internal_outcome(const Outcome& o) {
+  if (o.faulted) format_refused(o.fault, "internal", 8);
+}
+
+}  // namespace
+
+void write_unit(int unit, const Format& f, const Item* items, int n) {
+  UnitSink us = unit_sink(unit);
+  us.s.ctx = &us;
+  Outcome o = format_run(us.s, f, items, n);
+  if (o.faulted) {
+    int len = 0;
+    const char* name = unit_name(unit, &len);
+    format_refused(o.fault, name, len);
+  }
+  if (o.err != os::Err::None) unit_refused(unit, o.err);
+}
+
+void write_console(const Format& f, const Item* items, int n) {
+  Sink s = console_sink();
+  console_outcome(format_run(s, f, items, n));
+}
+
+void write_text(char* text, int text_len, const Format& f, const Item* items, int n) {
+  TextSink t{text, text_len, false};
+  Sink s{g_scratch, text_end, &t};
+  internal_outcome(format_run(s, f, items, n));
+}
+
+void format_write(const Dest& d, const Format& f, const Item* items, int n) {
+  switch (d.kind) {
+    case Dest::Unit: write_unit(d.unit, f, items, n); return;
+    case Dest::Console: write_console(f, items, n); return;
+    case Dest::Text: write_text(d.text, d.text_len, f, items, n); return;
+    case Dest::Callback: {
+      CallSink c{d.sink, d.ctx};
+      Sink s{g_scratch, call_end, &c};
+      internal_outcome(format_run(s, f, items, n));
+      return;
+    }
+  }
+}
+
+void unit_record(int unit, const char* rec, std::size_t len, bool left_open) {
+  UnitSink us = unit_sink(unit);
+  us.s.ctx = &us;
+  // A longer record goes in pieces, each but the last leaving the line open.
+  for (;;) {
+    std::size_t k = len < kMaxRecord ? len : kMaxRecord;
+    std::memmove(us.s.rec, rec, k);
+    os::Err e = us.s.end(us.s, k, k < len || left_open);
+    if (e != os::Err::None) unit_refused(unit, e);
+    rec += k;
+    len -= k;
+    if (len == 0) return;
+  }
+}
+
+void console_record(const char* rec, std::size_t len, bool left_open) {
+  Sink s = console_sink();
+  for (;;) {
+    std::size_t k = len < kMaxRecord ? len : kMaxRecord;
+    std::memmove(s.rec, rec, k);
+    os::Err e = s.end(s, k, k < len || left_open);
+    if (e != os::Err::None) fail_file(Stmt::Write, "CON", 3, e);
+    rec += k;
+    len -= k;
+    if (len == 0) return;
+  }
 }
 
 bool console_shared() { return shared(); }
@@ -248,7 +404,7 @@ long console_fetch(char* buf, std::size_t n) {
 
 void console_read_start() {
   if (!shared()) return;
-  if (g_con.pending && !g_con.open) con_write("\r\n", 2);
+  if (g_con.pending && !g_con.open) con_write_or_fail("\r\n", 2);
   g_con.open = false;
 }
 
@@ -269,11 +425,11 @@ void stop_with_message(const char* text) {
     for (std::size_t i = 0; i < len; ++i) out[n++] = text[i];
     out[n++] = '\r';
     out[n++] = '\n';
-    con_write(out, n);
+    con_write_or_fail(out, n);
   } else {
-    con_write(out, n);
-    con_write(text, len);
-    con_write("\r\n", 2);
+    con_write_or_fail(out, n);
+    con_write_or_fail(text, len);
+    con_write_or_fail("\r\n", 2);
   }
   end_run(0);
 }
@@ -283,12 +439,8 @@ void end_run(int status) {
   // during a failure's end every further refusal is silent.
   for (Unit& u : g_units)
     if (u.used) close_unit(u, in_failure());
-  if (g_con.pending) con_write("\r\n", 2);
+  if (g_con.pending) con_write_or_fail("\r\n", 2);
   os::exit_process(status);
-}
-
-void unit_drop_buffer(int unit) {
-  if (Unit* u = find_unit(unit)) u->fill = 0;
 }
 
 void fileio_reset() {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "output/failure.h"
 #include "output/format.h"
 
 namespace tw {
@@ -18,13 +19,30 @@ void unit_close(int unit);
 // The name a unit was opened on, for failure reports.
 const char* unit_name(int unit, int* len);
 
-// Convenience writes through the formatter.
+// Formatted writes. A refusal, of the format or of the system, ends the run
+// with its report.
 void write_unit(int unit, const Format& f, const Item* items, int n);
 void write_console(const Format& f, const Item* items, int n);
+// A text variable keeps the first record of the write, filled out with blanks.
 void write_text(char* text, int text_len, const Format& f, const Item* items, int n);
 
-// Called by the formatter for each finished record; left_open marks the last
-// record of a write that ended with the no-advance edit.
+// A record handed to a caller's function (tests and benchmarks).
+using RecordSink = void (*)(void* ctx, const char* rec, std::size_t len, bool left_open);
+
+// A write to a destination chosen at run time (tests, fuzzing).
+struct Dest {
+  enum Kind : unsigned char { Unit, Console, Text, Callback };
+  Kind kind;
+  int unit;      // Unit
+  char* text;    // Text
+  int text_len;  // Text
+  RecordSink sink = nullptr;  // Callback
+  void* ctx = nullptr;        // Callback
+};
+void format_write(const Dest& dest, const Format& f, const Item* items, int n);
+
+// One finished record, as a write would have made it; left_open marks the
+// last record of a write that ended with the no-advance edit.
 void unit_record(int unit, const char* rec, std::size_t len, bool left_open);
 void console_record(const char* rec, std::size_t len, bool left_open);
 
@@ -43,9 +61,6 @@ void console_line_end_consumed();
 [[noreturn]] void stop_with_message(const char* text);
 // The end of every run: units written out and closed, an owed line break.
 [[noreturn]] void end_run(int status);
-
-// Drops a unit's buffered bytes without writing them (a refused write-out).
-void unit_drop_buffer(int unit);
 
 // Start of a run: decides the console mode; forgets every unit.
 void fileio_reset();

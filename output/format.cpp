@@ -4,203 +4,24 @@
 
 #include "numeric/text.h"
 #include "output/digits.h"
-#include "output/fileio.h"
 
 namespace tw {
 
 namespace {
 
-// Widths, digit counts, positions and scale factors above this are refused
-// when the text is read; the record limit catches what is still too wide.
-constexpr int kMaxNumber = 32767;
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-// Reads a format text once into the edit list. Blanks outside literals are
-// ignored everywhere, inside numbers too.
-struct Parser {
-  const char* t;
-  std::size_t len;
-  std::size_t i;
-  Format* f;
-
-  bool fail(FormatFault fault) {
-    f->fault = fault;
-    return false;
-  }
-  void skip() {
-    while (i < len && t[i] == ' ') ++i;
-  }
-  bool add(Edit::Kind kind, int a, int b) {
-    if (f->count >= kMaxEdits) return fail(FormatFault::TooLong);
-    f->edits[f->count++] = Edit{kind, a, b};
-    return true;
-  }
-  // An unsigned number, or none. *bad is set for one beyond kMaxNumber.
-  bool number(int* out, bool* bad) {
-    skip();
-    bool any = false;
-    int v = 0;
-    while (i < len && t[i] >= '0' && t[i] <= '9') {
-      if (v <= kMaxNumber) v = v * 10 + (t[i] - '0');
-      any = true;
-      ++i;
-      skip();
-    }
-    if (v > kMaxNumber) *bad = true;
-    if (any) *out = v;
-    return any;
-  }
-  bool required(int* out) {
-    bool bad = false;
-    if (!number(out, &bad) || bad) return fail(FormatFault::Syntax);
-    return true;
-  }
-  bool literal() {
-    ++i;  // the opening apostrophe
-    int start = f->pool_len;
-    for (;;) {
-      if (i >= len) return fail(FormatFault::Syntax);
-      char c = t[i++];
-      if (c == '\'') {
-        if (i < len && t[i] == '\'') {
-          ++i;  // a doubled apostrophe stands for one
-        } else {
-          break;
-        }
-      }
-      if (f->pool_len >= kMaxPool) return fail(FormatFault::TooLong);
-      f->pool[f->pool_len++] = c;
-    }
-    return add(Edit::Literal, start, f->pool_len - start);
-  }
-  bool repeated(Edit::Kind kind, int r, int a, int b) {
-    for (int n = 0; n < r; ++n)
-      if (!add(kind, a, b)) return false;
-    return true;
-  }
-
-  bool parse() {
-    skip();
-    if (i >= len || t[i] != '(') return fail(FormatFault::Syntax);
-    ++i;
-    for (;;) {
-      skip();
-      if (i >= len) return fail(FormatFault::Syntax);
-      char c = t[i];
-      if (c == ')') {
-        ++i;
-        skip();
-        return i >= len ? true : fail(FormatFault::Syntax);
-      }
-      if (c == ',') {
-        ++i;
-        continue;
-      }
-      if (c == '\'') {
-        if (!literal()) return false;
-        continue;
-      }
-      if (c == '\\' || c == '$') {
-        ++i;
-        if (!add(Edit::NoAdvance, 0, 0)) return false;
-        continue;
-      }
-      bool sign = false;
-      bool neg = false;
-      if (c == '+' || c == '-') {
-        sign = true;
-        neg = c == '-';
-        ++i;
-      }
-      int num = 0;
-      bool bad = false;
-      bool has_num = number(&num, &bad);
-      if (bad || (sign && !has_num) || i >= len) return fail(FormatFault::Syntax);
-      c = t[i];
-      char u = upper(c);
-      if (u == 'P') {
-        ++i;
-        if (!has_num) return fail(FormatFault::Syntax);
-        if (!add(Edit::Scale, neg ? -num : num, 0)) return false;
-        continue;
-      }
-      if (sign) return fail(FormatFault::Syntax);
-      int r = has_num ? num : 1;
-      if (c == '/') {
-        ++i;
-        if (r == 0) return fail(FormatFault::Syntax);
-        if (!repeated(Edit::Slash, r, 0, 0)) return false;
-        continue;
-      }
-      ++i;
-      switch (u) {
-        case 'X':
-          if (!add(Edit::X, r, 0)) return false;
-          break;
-        case 'T': {
-          int pos = 0;
-          if (has_num || !required(&pos) || pos == 0) return fail(FormatFault::Syntax);
-          if (!add(Edit::T, pos, 0)) return false;
-          break;
-        }
-        case 'E':
-        case 'F': {
-          int w = 0;
-          int d = 0;
-          if (r == 0 || !required(&w)) return fail(FormatFault::Syntax);
-          skip();
-          if (i >= len || t[i] != '.') return fail(FormatFault::Syntax);
-          ++i;
-          if (!required(&d)) return false;
-          if (!repeated(u == 'E' ? Edit::E : Edit::F, r, w, d)) return false;
-          break;
-        }
-        case 'I': {
-          int w = 0;
-          if (r == 0 || !required(&w)) return fail(FormatFault::Syntax);
-          if (!repeated(Edit::I, r, w, 0)) return false;
-          break;
-        }
-        case 'A': {
-          int w = -1;
-          bool wbad = false;
-          if (r == 0 || (number(&w, &wbad) && wbad)) return fail(FormatFault::Syntax);
-          if (!repeated(Edit::A, r, w, 0)) return false;
-          break;
-        }
-        default:
-          return fail(FormatFault::Syntax);
-      }
-    }
-  }
-};
-
-[[noreturn]] void fail_at(const Dest& d, FormatFault fault) {
-  switch (d.kind) {
-    case Dest::Unit: {
-      int n = 0;
-      const char* name = unit_name(d.unit, &n);
-      fail_format(fault, name, n);
-    }
-    case Dest::Console:
-      fail_format(fault, "CON", 3);
-    default:
-      fail_format(fault, "internal", 8);
-  }
-}
-
-// The record being built. Positions past the last character written are
-// pending blanks: they appear only when something is written after them.
+// The record being built, in the sink's window. Positions past the last
+// character written are pending blanks: they appear only when something is
+// written after them.
 struct Writer {
-  const Dest* dest;
-  int len;   // characters in the record
-  int pos;   // current position, from 0; at most kMaxRecord + 1
-  bool text_done;
-  char rec[kMaxRecord];
+  Sink* sink;
+  int len;  // characters in the record
+  int pos;  // current position, from 0; at most kMaxRecord + 1
 
+  // The field's first character, or nullptr when the record would grow
+  // past its limit.
   char* place(int w) {
-    if (w > kMaxRecord - pos) fail_at(*dest, FormatFault::RecordTooLong);
+    if (w > kMaxRecord - pos) return nullptr;
+    char* rec = sink->rec;
     if (pos > len) std::memset(rec + len, ' ', std::size_t(pos - len));
     char* p = rec + pos;
     pos += w;
@@ -209,32 +30,26 @@ struct Writer {
   }
   void move_to(long p) { pos = int(p > kMaxRecord ? kMaxRecord + 1 : p); }
 
-  void end_record(bool left_open) {
-    const Dest& d = *dest;
-    std::size_t n = std::size_t(len);
-    switch (d.kind) {
-      case Dest::Unit:
-        unit_record(d.unit, rec, n, left_open);
-        break;
-      case Dest::Console:
-        console_record(rec, n, left_open);
-        break;
-      case Dest::Text:
-        if (!text_done && d.text != nullptr && d.text_len > 0) {
-          int keep = len < d.text_len ? len : d.text_len;
-          std::memcpy(d.text, rec, std::size_t(keep));
-          std::memset(d.text + keep, ' ', std::size_t(d.text_len - keep));
-        }
-        text_done = true;
-        break;
-      case Dest::Callback:
-        if (d.sink != nullptr) d.sink(d.ctx, rec, n, left_open);
-        break;
-    }
+  os::Err end_record(bool left_open) {
+    os::Err e = sink->end(*sink, std::size_t(len), left_open);
     len = 0;
     pos = 0;
+    return e;
   }
 };
+
+Outcome fault(FormatFault f) {
+  Outcome o;
+  o.faulted = true;
+  o.fault = f;
+  return o;
+}
+
+Outcome refused(os::Err e) {
+  Outcome o;
+  o.err = e;
+  return o;
+}
 
 void stars(char* out, int w) { std::memset(out, '*', std::size_t(w)); }
 
@@ -301,20 +116,9 @@ void edit_i(char* out, int w, std::int32_t v) {
 
 }  // namespace
 
-Format format_compile(const char* text, std::size_t len) {
-  Format f{};
-  Parser p{text, len, 0, &f};
-  f.ok = p.parse();
-  return f;
-}
-
-void format_write(const Dest& dest, const Format& f, const Item* items, int n) {
-  if (!f.ok) fail_at(dest, f.fault);
-  Writer w;
-  w.dest = &dest;
-  w.len = 0;
-  w.pos = 0;
-  w.text_done = false;
+Outcome format_run(Sink& sink, const Format& f, const Item* items, int n) {
+  if (!f.ok) return fault(f.fault);
+  Writer w{&sink, 0, 0};
   int scale = 0;       // anew at every write, kept across reversion
   int next = 0;        // the next item
   bool no_advance = false;
@@ -324,17 +128,20 @@ void format_write(const Dest& dest, const Format& f, const Item* items, int n) {
     if (e == f.count) {  // the closing parenthesis
       if (next >= n) break;
       // Items left that no edit of the text can take would revert forever.
-      if (!took) fail_at(dest, FormatFault::WrongItem);
-      w.end_record(false);
+      if (!took) return fault(FormatFault::WrongItem);
+      if (os::Err er = w.end_record(false); er != os::Err::None) return refused(er);
       e = 0;
       took = false;
       continue;
     }
     const Edit& ed = f.edits[e++];
     switch (ed.kind) {
-      case Edit::Literal:
-        std::memcpy(w.place(ed.b), f.pool + ed.a, std::size_t(ed.b));
+      case Edit::Literal: {
+        char* out = w.place(ed.b);
+        if (out == nullptr) return fault(FormatFault::RecordTooLong);
+        std::memcpy(out, f.pool + ed.a, std::size_t(ed.b));
         continue;
+      }
       case Edit::X:
         w.move_to(long(w.pos) + ed.a);
         continue;
@@ -342,7 +149,7 @@ void format_write(const Dest& dest, const Format& f, const Item* items, int n) {
         w.move_to(long(ed.a) - 1);
         continue;
       case Edit::Slash:
-        w.end_record(false);
+        if (os::Err er = w.end_record(false); er != os::Err::None) return refused(er);
         continue;
       case Edit::NoAdvance:
         if (next >= n) no_advance = true;
@@ -359,24 +166,30 @@ void format_write(const Dest& dest, const Format& f, const Item* items, int n) {
     if (next >= n) break;  // a data edit with nothing left to take
     const Item& it = items[next++];
     took = true;
+    Item::Kind wants = ed.kind == Edit::I ? Item::Int : ed.kind == Edit::A ? Item::Text : Item::Real;
+    if (it.kind != wants) return fault(FormatFault::WrongItem);
     switch (ed.kind) {
       case Edit::E:
-      case Edit::F:
-        if (it.kind != Item::Real) fail_at(dest, FormatFault::WrongItem);
+      case Edit::F: {
+        char* out = w.place(ed.a);
+        if (out == nullptr) return fault(FormatFault::RecordTooLong);
         if (ed.kind == Edit::E)
-          e_field(w.place(ed.a), ed.a, ed.b, scale, it.r);
+          e_field(out, ed.a, ed.b, scale, it.r);
         else
-          edit_f(w.place(ed.a), ed.a, ed.b, scale, it.r);
+          edit_f(out, ed.a, ed.b, scale, it.r);
         break;
-      case Edit::I:
-        if (it.kind != Item::Int) fail_at(dest, FormatFault::WrongItem);
-        edit_i(w.place(ed.a), ed.a, it.i);
+      }
+      case Edit::I: {
+        char* out = w.place(ed.a);
+        if (out == nullptr) return fault(FormatFault::RecordTooLong);
+        edit_i(out, ed.a, it.i);
         break;
+      }
       default: {  // A
-        if (it.kind != Item::Text) fail_at(dest, FormatFault::WrongItem);
         int tl = it.len > 0 && it.s != nullptr ? it.len : 0;
         int fw = ed.a < 0 ? tl : ed.a;
         char* out = w.place(fw);
+        if (out == nullptr) return fault(FormatFault::RecordTooLong);
         if (tl >= fw) {
           if (fw > 0) std::memcpy(out, it.s, std::size_t(fw));
         } else {
@@ -387,7 +200,8 @@ void format_write(const Dest& dest, const Format& f, const Item* items, int n) {
       }
     }
   }
-  w.end_record(no_advance);
+  if (os::Err er = w.end_record(no_advance); er != os::Err::None) return refused(er);
+  return Outcome{};
 }
 
 }  // namespace tw

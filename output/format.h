@@ -1,14 +1,17 @@
 // The record formatter: a format text is read once into a list of edits,
-// then each write walks that list over its items and hands finished records
-// to a destination (a file unit, the console, or a fixed-length text).
+// then each write walks that list over its items and builds its records in
+// a sink. Where the records go is the caller's business.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "output/failure.h"
+#include "output/sink.h"
 
 namespace tw {
+
+// Why a write could not be made from its format text and items.
+enum class FormatFault { Syntax, WrongItem, TooLong, RecordTooLong };
 
 struct Item {
   enum Kind : std::uint8_t { Int, Real, Text };
@@ -42,7 +45,6 @@ struct Edit {
 
 inline constexpr int kMaxEdits = 128;
 inline constexpr int kMaxPool = 512;
-inline constexpr int kMaxRecord = 2048;
 
 struct Format {
   Edit edits[kMaxEdits];
@@ -54,31 +56,30 @@ struct Format {
 };
 
 // Reads the format text once. Never fails by itself: an unreadable text
-// gives a Format with ok false, and writing with it ends the run.
-Format format_compile(const char* text, std::size_t len);
+// gives a Format with ok false, and writing with it fails.
+constexpr Format format_compile(const char* text, std::size_t len);
 
-// A record handed to a caller's function (tests and benchmarks).
-using RecordSink = void (*)(void* ctx, const char* rec, std::size_t len, bool left_open);
-
-// Where records go. Text keeps only the first record of a write.
-struct Dest {
-  enum Kind : std::uint8_t { Unit, Console, Text, Callback };
-  Kind kind;
-  int unit;      // Unit
-  char* text;    // Text: the variable, filled out with blanks
-  int text_len;  // Text
-  RecordSink sink = nullptr;  // Callback
-  void* ctx = nullptr;        // Callback
+// How a write ended: done, refused by the format (fault), or refused by the
+// sink (err, the system's reason).
+struct Outcome {
+  bool faulted = false;
+  FormatFault fault = FormatFault::Syntax;
+  os::Err err = os::Err::None;
+  bool ok() const { return !faulted && err == os::Err::None; }
 };
 
-void format_write(const Dest& dest, const Format& f, const Item* items, int n);
+Outcome format_run(Sink& sink, const Format& f, const Item* items, int n);
 
-// Compiles a literal format text on first use and keeps it.
+// Compiles a literal format text when the program is built; a text that
+// cannot be read does not build.
 #define TW_FORMAT(literal)                                                     \
   ([]() -> const ::tw::Format& {                                               \
-    static const ::tw::Format compiled =                                       \
+    static constexpr ::tw::Format compiled =                                   \
         ::tw::format_compile(literal, sizeof(literal) - 1);                    \
+    static_assert(compiled.ok, "format text cannot be read");                  \
     return compiled;                                                           \
   }())
 
 }  // namespace tw
+
+#include "output/format_parse.h"

@@ -2,6 +2,7 @@
 
 #include "driver/state.h"
 #include "map/mathfn.h"
+#include "output/failure.h"
 #include "output/fileio.h"
 
 namespace tw {

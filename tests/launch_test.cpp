@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "output/fileio.h"
 #include "output/format.h"
 #include "tests/support.h"
 
