@@ -1,6 +1,7 @@
-// File units and the console: where formatted records end up, and how a run
-// ends. Records reach files as lines ended by CR LF; on the console the first
-// character of a record chooses how its line starts.
+// The statements of the program on its files and console: open, write and
+// close of a unit, console writes and reads, the stop and the end of the
+// run. Each hands the work to the file layer (files.h) and turns a refusal
+// into the failure report.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,6 @@
 #include "output/format.h"
 
 namespace tw {
-
-inline constexpr int kUnitBuffer = 1024;
 
 // Files by unit number. An existing file is left untouched until its first
 // record is written; then it is cut and rewritten.
