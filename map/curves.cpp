@@ -1,6 +1,6 @@
 #include "map/curves.h"
 
-#include "driver/state.h"
+#include "shared/state.h"
 #include "map/mathfn.h"
 #include "map/sampling.h"
 #include "output/failure.h"

@@ -1,6 +1,6 @@
 #include "output/plotfiles.h"
 
-#include "driver/state.h"
+#include "shared/state.h"
 #include "map/mathfn.h"
 #include "output/failure.h"
 #include "output/fileio.h"
