@@ -38,7 +38,7 @@
 #include "output/failure.h"
 
 #include "numeric/text.h"
-#include "output/fileio.h"
+#include "output/ending.h"
 
 namespace tw {
 
@@ -48,12 +48,16 @@ constexpr int kMaxFrames = 8;
 
 struct Frame {
   const char* routine;  // nullptr: the main program
-  const char* file;
-  int line;
+  SourcePos at;
 };
 
 Frame g_frames[kMaxFrames];
 int g_depth = 0;  // may exceed kMaxFrames: the deeper frames are not kept
+SourcePos g_spare;  // what TW_AT() writes when no frame is kept
+
+void point_here() {
+  g_here = g_depth > 0 && g_depth <= kMaxFrames ? &g_frames[g_depth - 1].at : &g_spare;
+}
 volatile bool g_in_failure = false;
 
 int cstrlen(const char* s) {
@@ -94,9 +98,9 @@ struct Report {
     put(d, n);
   }
   void position(const Frame& f) {
-    put(f.file);
+    put(f.at.file);
     put("(");
-    num(f.line, 1);
+    num(f.at.line, 1);
     put(")");
   }
 };
@@ -131,7 +135,7 @@ void head(Report& r, Identity id) {
     r.put("\r\n");
   }
   r.flush();
-  end_run(1);
+  finish_run(1);
 }
 
 // A failure met while one is being reported ends the run quietly.
@@ -197,7 +201,7 @@ Reason format_reason(FormatFault f) {
 
 [[noreturn]] void file_report(Stmt stmt, const char* name, int name_len, int number,
                               const char* verb, const char* message) {
-  if (!begin()) end_run(1);
+  if (!begin()) finish_run(1);
   Report r;
   head(r, Identity{'F', number});
   r.put(stmt_text(stmt));
@@ -209,7 +213,7 @@ Reason format_reason(FormatFault f) {
 }
 
 [[noreturn]] void math_report(int number, const char* part1, const char* part2) {
-  if (!begin()) end_run(1);
+  if (!begin()) finish_run(1);
   Report r;
   head(r, Identity{'M', number});
   r.put(": MATH\r\n- ");
@@ -220,20 +224,17 @@ Reason format_reason(FormatFault f) {
 
 }  // namespace
 
+SourcePos* g_here = &g_spare;
+
 void frame_push(const char* routine, const char* file, int line) {
-  if (g_depth < kMaxFrames) g_frames[g_depth] = Frame{routine, file, line};
+  if (g_depth < kMaxFrames) g_frames[g_depth] = Frame{routine, SourcePos{file, line}};
   ++g_depth;
+  point_here();
 }
 
 void frame_pop() {
   if (g_depth > 0) --g_depth;
-}
-
-void frame_at(const char* file, int line) {
-  if (g_depth > 0 && g_depth <= kMaxFrames) {
-    g_frames[g_depth - 1].file = file;
-    g_frames[g_depth - 1].line = line;
-  }
+  point_here();
 }
 
 void fail_file(Stmt stmt, const char* name, int name_len, os::Err why) {
@@ -271,9 +272,8 @@ void fail_math(int number, const char* message) { math_report(number, message ? 
 
 void failure_reset() {
   g_depth = 0;
+  point_here();
   g_in_failure = false;
 }
-
-bool in_failure() { return g_in_failure; }
 
 }  // namespace tw

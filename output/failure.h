@@ -2,6 +2,8 @@
 // Every call here that reports ends the run; none returns.
 #pragma once
 
+#include <atomic>
+
 #include "output/format.h"
 #include "output/os.h"
 
@@ -11,8 +13,22 @@ namespace tw {
 // The current source position is kept up to date with TW_AT() at each step.
 void frame_push(const char* routine, const char* file, int line);
 void frame_pop();
-void frame_at(const char* file, int line);
-#define TW_AT() ::tw::frame_at(__FILE_NAME__, __LINE__)
+
+// The innermost frame's position (a spare one when no frame is kept). TW_AT()
+// is two stores, no call; the fence keeps them ahead of the statement's
+// arithmetic, which may trap into the report.
+struct SourcePos {
+  const char* file;
+  int line;
+};
+extern SourcePos* g_here;
+inline void frame_at(const char* file, int line) {
+  g_here->file = file;
+  g_here->line = line;
+}
+#define TW_AT()                                                \
+  (::tw::g_here->file = __FILE_NAME__, ::tw::g_here->line = __LINE__, \
+   ::std::atomic_signal_fence(::std::memory_order_seq_cst))
 
 enum class Stmt { Open, Write, Close };
 
@@ -28,10 +44,7 @@ enum class RoutineErr { Domain, Sing, Overflow };
 // A class M failure of our own with its number and message (M6301).
 [[noreturn]] void fail_math(int number, const char* message);
 
-// Forget all frames and the in-failure flag (a new run in the same process).
+// Forget all frames and any report under way (a new run in the same process).
 void failure_reset();
-
-// True once a report has begun: the end of that run reports nothing more.
-bool in_failure();
 
 }  // namespace tw
