@@ -6,20 +6,12 @@
 #include <cstdint>
 
 #include "map/powfix.h"
+#include "map/traphold.h"
 #include "output/failure.h"
 
 namespace tw {
 
 namespace {
-
-// Flags raised while the traps were held, traps back on afterwards with no
-// flag left over to fire later.
-struct Held {
-  std::fenv_t saved;
-  Held() { std::feholdexcept(&saved); }
-  int flags() const { return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW); }
-  ~Held() { std::fesetenv(&saved); }
-};
 
 // Underflow is no failure: the result is used as it came. A NaN counts as a
 // domain error even without the flag: some C libraries return NaN for a
@@ -48,7 +40,7 @@ double pw(double x, double y) {
   double r;
   int flags;
   {
-    Held h;
+    TrapHold h;
     // volatile keeps the operation between the hold and the test
     volatile double vx = x, vy = y;
     volatile double vr = std::pow(vx, vy);
@@ -66,7 +58,7 @@ double sq(double x) {
   double r;
   int flags;
   {
-    Held h;
+    TrapHold h;
     volatile double vx = x;
     volatile double vr = std::sqrt(vx);
     flags = h.flags();

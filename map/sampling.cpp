@@ -1,9 +1,9 @@
 #include "map/sampling.h"
 
-#include <cfenv>
 #include <cfloat>
 #include <cmath>
 
+#include "map/traphold.h"
 #include "output/failure.h"
 
 namespace tw {
@@ -34,13 +34,11 @@ bool ends_by_bound(double start, double ratio, double stop) {
 }
 
 bool held_walk(double start, double ratio, double stop, bool bound) {
-  std::fenv_t saved;
-  std::feholdexcept(&saved);
+  TrapHold hold;
   volatile double vs = start, vr = ratio, vt = stop;
   double s = vt;
   if (bound) s = vr * vt;
   volatile bool ends = ends_by_bound(vs, vr, s) || walk(vs, vr, s);
-  std::fesetenv(&saved);
   return ends;
 }
 
