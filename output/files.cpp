@@ -173,6 +173,85 @@ os::Err console_end(Sink& s, std::size_t len, bool left_open) {
   return e;
 }
 
+struct Opened {
+  os::Handle h = os::kNoHandle;
+  bool created = false;    // the file did not exist and was made empty
+  bool regular = false;    // a plain file: cutting it makes sense
+  bool can_write = false;  // opened read-write or write-only
+  os::Err err = os::Err::None;        // set when h is kNoHandle
+  os::Err write_err = os::Err::None;  // why writing was refused, when !can_write
+};
+
+// Opens an existing file read-write, else read-only, else write-only, or
+// creates it; a directory is refused.
+Opened open_policy(const char* name) {
+  Opened r;
+  // A file that appears between our open and our create is opened again.
+  os::Err last_err = os::Err::None;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    static const os::Access modes[3] = {os::Access::ReadWrite, os::Access::Read, os::Access::Write};
+    os::Handle h = os::kNoHandle;
+    os::Access mode = os::Access::ReadWrite;
+    os::Err first_err = os::Err::None, write_err = os::Err::None;
+    bool missing = false;
+    for (os::Access m : modes) {
+      os::Err e = os::Err::None;
+      h = os::open_existing(name, m, &e, &missing);
+      if (h != os::kNoHandle) { mode = m; break; }
+      if (missing) break;
+      if (first_err == os::Err::None) first_err = e;
+      if (m == os::Access::ReadWrite) write_err = e;
+    }
+    bool through_link = false;
+    if (h == os::kNoHandle && missing) {
+      os::Err e = os::Err::None;
+      bool exists = false;
+      h = os::create_new(name, &e, &exists);
+      if (h == os::kNoHandle && exists) {
+        // Something stands under the name though no file could be opened:
+        // a file made meanwhile, or a symbolic link to nothing, which names
+        // no file yet; then the file it points to is created.
+        h = os::open_through_link(name, &e);
+        if (h == os::kNoHandle) {
+          last_err = e;
+          continue;
+        }
+        through_link = true;
+      }
+      if (h == os::kNoHandle) {
+        r.err = e;
+        return r;
+      }
+      r.created = true;
+      mode = os::Access::ReadWrite;
+    }
+    if (h == os::kNoHandle) {
+      // Some systems refuse every open of a directory rather than say so.
+      r.err = os::is_directory(name) ? os::Err::IsDir : first_err;
+      return r;
+    }
+    long long size = 0;
+    os::Err e = os::Err::None;
+    os::FileKind kind = os::file_kind(h, &size, &e);
+    if (e != os::Err::None || kind == os::FileKind::Directory) {
+      os::close_file(h);
+      r.err = e != os::Err::None ? e : os::Err::IsDir;
+      return r;
+    }
+    // Through a link we cannot tell our create from a file made meanwhile;
+    // one with contents is an existing file, to be cut at the first write.
+    if (through_link && (kind != os::FileKind::Regular || size != 0)) r.created = false;
+    r.h = h;
+    r.regular = kind == os::FileKind::Regular;
+    r.can_write = mode != os::Access::Read;
+    r.write_err = r.can_write ? os::Err::None : write_err;
+    if (r.write_err == os::Err::None && !r.can_write) r.write_err = os::Err::Access;
+    return r;
+  }
+  r.err = last_err != os::Err::None ? last_err : os::Err::Other;
+  return r;
+}
+
 }  // namespace
 
 os::Err files_connect(int unit, const char* name, int name_len, int* shown_len) {
@@ -191,7 +270,7 @@ os::Err files_connect(int unit, const char* name, int name_len, int* shown_len) 
   for (int i = 0; i < name_len; ++i) u->name[i] = name[i];
   u->name[name_len] = '\0';
   u->name_len = name_len;
-  os::OpenResult r = os::open_file(u->name);
+  Opened r = open_policy(u->name);
   if (r.h == os::kNoHandle) return r.err;
   u->used = true;
   u->number = unit;

@@ -40,18 +40,23 @@ Handle std_handle(Std which);
 // A terminal (or the Windows console): changes how the console behaves.
 bool is_char_device(Handle h);
 
-struct OpenResult {
-  Handle h = kNoHandle;
-  bool created = false;    // the file did not exist and was made empty
-  bool regular = false;    // a plain file: cutting it makes sense
-  bool can_write = false;  // opened read-write or write-only
-  Err err = Err::None;     // set when h is kNoHandle
-  Err write_err = Err::None;  // why writing was refused, when !can_write
-};
-// Opens an existing file read-write, else read-only, else write-only, or
-// creates it; a directory is refused. The handle never takes the place of a
-// standard stream, and a child process does not inherit it.
-OpenResult open_file(const char* name);
+// Opening files: plain system calls; which to try in what order is the file
+// layer's business. A handle never takes the place of a standard stream, and
+// a child process does not inherit it.
+enum class Access { ReadWrite, Read, Write };
+// An existing file (or device, or directory where the system allows it).
+// *missing is set when no file has the name.
+Handle open_existing(const char* name, Access access, Err* err, bool* missing);
+// A new, empty file, read-write; *exists is set when the name is taken.
+Handle create_new(const char* name, Err* err, bool* exists);
+// Opens read-write the file the name leads to, through any symbolic link,
+// creating it when missing.
+Handle open_through_link(const char* name, Err* err);
+// The name is a directory.
+bool is_directory(const char* name);
+enum class FileKind { Regular, Directory, Other };
+// What the handle is open on; *size is its length for a regular file.
+FileKind file_kind(Handle h, long long* size, Err* err);
 // Cuts the file to zero length (the handle stands at its start).
 Err truncate_file(Handle h);
 // Writes all n bytes unless refused; *accepted tells how many the system took.

@@ -110,65 +110,56 @@ bool is_char_device(Handle h) {
   return S_ISCHR(sb.st_mode);
 }
 
-OpenResult open_file(const char* name) {
-  OpenResult r;
-  // A file that appears between our open and our create is opened again.
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    static const int modes[3] = {O_RDWR, O_RDONLY, O_WRONLY};
-    int fd = -1, mode = 0, first_err = 0, write_errno = 0;
-    bool missing = false;
-    for (int m : modes) {
-      fd = open_retry(name, m | O_CLOEXEC, 0);
-      if (fd >= 0) { mode = m; break; }
-      if (errno == ENOENT) { missing = true; break; }
-      if (first_err == 0) first_err = errno;
-      if (m == O_RDWR) write_errno = errno;
-    }
-    bool through_link = false;
-    if (fd < 0 && missing) {
-      fd = open_retry(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno == EEXIST) {
-        // A symbolic link to nothing also refuses an exclusive create: the
-        // name still names no file, so create the one the link points to.
-        struct stat lb;
-        if (::lstat(name, &lb) != 0 || !S_ISLNK(lb.st_mode)) continue;
-        fd = open_retry(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        through_link = true;
-      }
-      if (fd < 0) { r.err = from_errno(errno); return r; }
-      r.created = true;
-      mode = O_RDWR;
-    }
-    if (fd < 0) {
-      r.err = from_errno(first_err);
-      return r;
-    }
-    struct stat sb;
-    if (::fstat(fd, &sb) != 0) {
-      r.err = from_errno(errno);
-      ::close(fd);
-      return r;
-    }
-    if (S_ISDIR(sb.st_mode)) {
-      ::close(fd);
-      r.err = Err::IsDir;
-      return r;
-    }
-    // Through a link we cannot tell our create from a file made meanwhile;
-    // one with contents is an existing file, to be cut at the first write.
-    if (through_link && (!S_ISREG(sb.st_mode) || sb.st_size != 0)) r.created = false;
-    int e = 0;
-    fd = above_std(fd, &e);
-    if (fd < 0) { r.err = from_errno(e); return r; }
-    r.h = fd;
-    r.regular = S_ISREG(sb.st_mode);
-    r.can_write = mode != O_RDONLY;
-    r.write_err = r.can_write ? Err::None : from_errno(write_errno);
-    if (r.write_err == Err::None && !r.can_write) r.write_err = Err::Access;
-    return r;
+namespace {
+
+// Above the standard streams, or the reason it could not be.
+Handle settle(int fd, Err* err) {
+  if (fd < 0) {
+    *err = from_errno(errno);
+    return kNoHandle;
   }
-  r.err = Err::Other;
-  return r;
+  int e = 0;
+  fd = above_std(fd, &e);
+  if (fd < 0) {
+    *err = from_errno(e);
+    return kNoHandle;
+  }
+  return fd;
+}
+
+}  // namespace
+
+Handle open_existing(const char* name, Access access, Err* err, bool* missing) {
+  int flags = access == Access::ReadWrite ? O_RDWR : access == Access::Read ? O_RDONLY : O_WRONLY;
+  int fd = open_retry(name, flags | O_CLOEXEC, 0);
+  *missing = fd < 0 && errno == ENOENT;
+  return settle(fd, err);
+}
+
+Handle create_new(const char* name, Err* err, bool* exists) {
+  int fd = open_retry(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  *exists = fd < 0 && errno == EEXIST;
+  return settle(fd, err);
+}
+
+Handle open_through_link(const char* name, Err* err) {
+  return settle(open_retry(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666), err);
+}
+
+bool is_directory(const char* name) {
+  struct stat sb;
+  return ::stat(name, &sb) == 0 && S_ISDIR(sb.st_mode);
+}
+
+FileKind file_kind(Handle h, long long* size, Err* err) {
+  struct stat sb;
+  if (::fstat(fd_of(h), &sb) != 0) {
+    *err = from_errno(errno);
+    return FileKind::Other;
+  }
+  *size = static_cast<long long>(sb.st_size);
+  if (S_ISDIR(sb.st_mode)) return FileKind::Directory;
+  return S_ISREG(sb.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
 Err truncate_file(Handle h) {

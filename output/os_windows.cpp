@@ -43,15 +43,18 @@ Err from_win32(DWORD e) {
 HANDLE win_of(Handle h) { return reinterpret_cast<HANDLE>(h); }
 Handle of_win(HANDLE h) { return reinterpret_cast<Handle>(h); }
 
-bool is_directory(const char* name) {
-  DWORD a = ::GetFileAttributesA(name);
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+// Shared both ways, binary, never inherited by the plot launch.
+HANDLE open_shared(const char* name, DWORD access, DWORD how) {
+  return ::CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, how,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Shared both ways, binary, never inherited by the plot launch.
-HANDLE open_existing(const char* name, DWORD access) {
-  return ::CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+Handle opened(HANDLE h, Err* err) {
+  if (h == INVALID_HANDLE_VALUE) {
+    *err = from_win32(::GetLastError());
+    return kNoHandle;
+  }
+  return of_win(h);
 }
 
 // Bits of the SSE control and status register.
@@ -153,66 +156,41 @@ bool is_char_device(Handle h) {
   return ::GetFileType(win_of(h)) == FILE_TYPE_CHAR;
 }
 
-OpenResult open_file(const char* name) {
-  OpenResult r;
-  if (is_directory(name)) {
-    r.err = Err::IsDir;
-    return r;
+Handle open_existing(const char* name, Access access, Err* err, bool* missing) {
+  DWORD a = access == Access::ReadWrite ? GENERIC_READ | GENERIC_WRITE
+            : access == Access::Read    ? GENERIC_READ
+                                        : GENERIC_WRITE;
+  HANDLE h = open_shared(name, a, OPEN_EXISTING);
+  *missing = h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  return opened(h, err);
+}
+
+Handle create_new(const char* name, Err* err, bool* exists) {
+  HANDLE h = open_shared(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  DWORD e = h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+  *exists = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS;
+  if (h == INVALID_HANDLE_VALUE) ::SetLastError(e);
+  return opened(h, err);
+}
+
+Handle open_through_link(const char* name, Err* err) {
+  return opened(open_shared(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS), err);
+}
+
+bool is_directory(const char* name) {
+  DWORD a = ::GetFileAttributesA(name);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+FileKind file_kind(Handle h, long long* size, Err*) {
+  if (::GetFileType(win_of(h)) != FILE_TYPE_DISK) return FileKind::Other;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(win_of(h), &info)) {
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::Directory;
+    *size = static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) |
+                                   info.nFileSizeLow);
   }
-  // A file that appears between our open and our create is opened again.
-  DWORD last_err = 0;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    static const DWORD modes[3] = {GENERIC_READ | GENERIC_WRITE, GENERIC_READ, GENERIC_WRITE};
-    HANDLE h = INVALID_HANDLE_VALUE;
-    DWORD mode = 0, first_err = 0, write_err = 0;
-    bool missing = false;
-    for (DWORD m : modes) {
-      h = open_existing(name, m);
-      if (h != INVALID_HANDLE_VALUE) { mode = m; break; }
-      DWORD e = ::GetLastError();
-      if (e == ERROR_FILE_NOT_FOUND) { missing = true; break; }
-      if (first_err == 0) first_err = e;
-      if (m == (GENERIC_READ | GENERIC_WRITE)) write_err = e;
-    }
-    if (h == INVALID_HANDLE_VALUE && missing) {
-      h = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      bool created = true;
-      if (h == INVALID_HANDLE_VALUE) {
-        DWORD e = ::GetLastError();
-        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) {
-          r.err = from_win32(e);
-          return r;
-        }
-        // Something stands under the name though no file could be opened:
-        // a file made meanwhile, or a symbolic link to nothing, which names
-        // no file yet; then the file it points to is created.
-        h = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-          last_err = ::GetLastError();
-          continue;
-        }
-        created = ::GetLastError() != ERROR_ALREADY_EXISTS;
-      }
-      r.created = created;
-      mode = GENERIC_READ | GENERIC_WRITE;
-    }
-    if (h == INVALID_HANDLE_VALUE) {
-      // Access refused to a name that turned into a directory meanwhile.
-      r.err = is_directory(name) ? Err::IsDir : from_win32(first_err);
-      return r;
-    }
-    r.h = of_win(h);
-    r.regular = ::GetFileType(h) == FILE_TYPE_DISK;
-    r.can_write = (mode & GENERIC_WRITE) != 0;
-    // Kept for the first write, which is where the refusal is reported.
-    r.write_err = r.can_write ? Err::None : from_win32(write_err);
-    if (r.write_err == Err::None && !r.can_write) r.write_err = Err::Access;
-    return r;
-  }
-  r.err = last_err != 0 ? from_win32(last_err) : Err::Other;
-  return r;
+  return FileKind::Regular;
 }
 
 Err truncate_file(Handle h) {

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <errno.h>
 #include <fenv.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "output/os.h"
 
@@ -71,6 +74,34 @@ Machine g_m;
 constexpr std::size_t kStreamCap = 256 * 1024;
 char g_out[kStreamCap], g_err[kStreamCap];
 std::size_t g_out_len = 0, g_err_len = 0, g_out_total = 0;
+constexpr int kWriteLog = 256;
+std::size_t g_writes[kWriteLog];
+int g_nwrites = 0;
+
+tw::os::Err err_of(int e) {
+  switch (e) {
+    case EPIPE: return tw::os::Err::BrokenPipe;
+    case EBADF: return tw::os::Err::BadHandle;
+    case ENOSPC: return tw::os::Err::NoSpace;
+    case EFBIG: return tw::os::Err::TooLarge;
+    case EIO: return tw::os::Err::Io;
+    default: return tw::os::Err::Other;
+  }
+}
+
+tw::os::Err real_write(int fd, const char* p, std::size_t n, std::size_t* accepted) {
+  std::size_t done = 0;
+  tw::os::Err e = tw::os::Err::None;
+  while (done < n) {
+    ssize_t w = ::write(fd, p + done, n - done);
+    if (w > 0) { done += static_cast<std::size_t>(w); continue; }
+    if (w < 0 && errno == EINTR) continue;
+    e = w == 0 ? tw::os::Err::Io : err_of(errno);
+    break;
+  }
+  if (accepted) *accepted = done;
+  return e;
+}
 
 struct MemFile {
   bool used;
@@ -115,6 +146,7 @@ void on_sigfpe(int, siginfo_t* info, void*) {
 void set_machine(const Machine& m) {
   g_m = m;
   g_out_len = g_err_len = g_out_total = 0;
+  g_nwrites = 0;
   for (MemFile& f : g_files) f.used = false;
   g_opens = 0;
   g_file_total = 0;
@@ -132,6 +164,10 @@ void set_machine(const Machine& m) {
 
 const char* out_bytes(std::size_t* len) { *len = g_out_len; return g_out; }
 const char* err_bytes(std::size_t* len) { *len = g_err_len; return g_err; }
+const std::size_t* out_writes(int* n) {
+  *n = g_nwrites;
+  return g_writes;
+}
 const char* file_bytes(const char* name, std::size_t* len) {
   for (MemFile& f : g_files)
     if (f.used && std::strcmp(f.name, name) == 0) { *len = f.len; return f.data; }
@@ -157,42 +193,73 @@ void restore_fp() {
 
 namespace tw::os {
 
-void init() {}
+void init() {
+  if (!fuzz_os::g_m.real_std) return;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGPIPE, &sa, nullptr);
+}
 Handle std_handle(Std which) { return static_cast<Handle>(which); }
 bool is_char_device(Handle h) {
+  if (fuzz_os::g_m.real_std) {
+    struct stat sb;
+    return ::fstat(static_cast<int>(h), &sb) == 0 && S_ISCHR(sb.st_mode);
+  }
   return h == 0 ? fuzz_os::g_console : h == 1 && fuzz_os::g_console_out;
 }
-OpenResult open_file(const char* name) {
+Handle open_existing(const char* name, Access access, Err* err, bool* missing) {
   using namespace fuzz_os;
-  OpenResult r;
-  r.err = Err::Access;
-  if (!g_m.files) return r;
-  int nth = g_opens++;
-  if (nth == g_m.refuse_open) return r;
-  int free_slot = -1, at = -1;
-  for (int i = 0; i < kFiles; ++i) {
-    if (g_files[i].used && std::strcmp(g_files[i].name, name) == 0) at = i;
-    if (!g_files[i].used && free_slot < 0) free_slot = i;
+  *missing = false;
+  *err = Err::Access;
+  if (!g_m.files) return kNoHandle;
+  // Each open of the program starts with a read-write attempt.
+  if (access == Access::ReadWrite) ++g_opens;
+  int nth = g_opens - 1;
+  if (nth == g_m.refuse_open) return kNoHandle;
+  if (g_m.directory && std::strcmp(name, g_m.directory) == 0) {
+    *err = access == Access::Read ? Err::Access : Err::IsDir;
+    return kNoHandle;
   }
-  if (at < 0) {
-    if (free_slot < 0 || std::strlen(name) >= sizeof g_files[0].name) {
-      r.err = Err::TooMany;
-      return r;
+  for (int i = 0; i < kFiles; ++i)
+    if (g_files[i].used && std::strcmp(g_files[i].name, name) == 0) {
+      if (nth == g_m.read_only_open && access != Access::Read) return kNoHandle;
+      g_files[i].can_write = access != Access::Read;
+      *err = Err::None;
+      return kFileBase + i;
     }
-    at = free_slot;
-    MemFile& f = g_files[at];
+  *missing = true;
+  *err = Err::NotFound;
+  return kNoHandle;
+}
+Handle create_new(const char* name, Err* err, bool* exists) {
+  using namespace fuzz_os;
+  *exists = false;
+  for (int i = 0; i < kFiles; ++i) {
+    if (g_files[i].used) continue;
+    if (std::strlen(name) >= sizeof g_files[0].name) break;
+    MemFile& f = g_files[i];
     f.used = true;
     std::strcpy(f.name, name);
     f.len = 0;
-    r.created = true;
+    f.can_write = true;
+    *err = Err::None;
+    return kFileBase + i;
   }
-  g_files[at].can_write = nth != g_m.read_only_open;
-  r.h = kFileBase + at;
-  r.regular = true;
-  r.can_write = g_files[at].can_write;
-  r.write_err = r.can_write ? Err::None : Err::Access;
-  r.err = Err::None;
-  return r;
+  *err = Err::TooMany;
+  return kNoHandle;
+}
+Handle open_through_link(const char*, Err* err) {
+  *err = Err::NotFound;
+  return kNoHandle;
+}
+bool is_directory(const char* name) {
+  return fuzz_os::g_m.directory && std::strcmp(name, fuzz_os::g_m.directory) == 0;
+}
+FileKind file_kind(Handle, long long* size, Err*) {
+  *size = 0;
+  return FileKind::Regular;
 }
 Err truncate_file(Handle h) {
   fuzz_os::MemFile* f = fuzz_os::file_of(h);
@@ -202,6 +269,8 @@ Err truncate_file(Handle h) {
 }
 Err write_all(Handle h, const char* data, std::size_t n, std::size_t* accepted) {
   using namespace fuzz_os;
+  if (h == 1 && g_m.log_writes && g_nwrites < kWriteLog) g_writes[g_nwrites++] = n;
+  if (g_m.real_std && (h == 1 || h == 2)) return real_write(static_cast<int>(h), data, n, accepted);
   if (accepted) *accepted = n;
   if (!g_m.files && g_m.console_room < 0) return Err::None;
   if (h == 1) {
@@ -246,6 +315,15 @@ Err close_file(Handle h) {
 }
 long read_some(Handle h, char* buf, std::size_t n, Err* err) {
   if (err) *err = Err::None;
+  if (h == 0 && fuzz_os::g_m.real_std) {
+    for (;;) {
+      ssize_t r = ::read(0, buf, n);
+      if (r >= 0) return static_cast<long>(r);
+      if (errno == EINTR) continue;
+      if (err) *err = fuzz_os::err_of(errno);
+      return -1;
+    }
+  }
   if (h == 0 && fuzz_os::g_m.stdin_refused) {
     if (err) *err = Err::Io;
     return -1;
@@ -276,6 +354,9 @@ void enable_fp_traps(TrapHandler handler) {
   feclearexcept(FE_ALL_EXCEPT);
   feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
 }
-void exit_process(int status) { std::longjmp(fuzz_os::exit_jump, status + 1); }
+void exit_process(int status) {
+  if (fuzz_os::g_m.real_std) _exit(status);
+  std::longjmp(fuzz_os::exit_jump, status + 1);
+}
 
 }  // namespace tw::os

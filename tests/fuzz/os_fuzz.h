@@ -34,6 +34,11 @@ struct Machine {
   long console_room = -1;      // bytes standard output takes; then a broken pipe
   bool stdin_refused = false;  // every read of standard input fails
   bool real_traps = false;     // enable_fp_traps does enable them, on SIGFPE
+  const char* directory = nullptr;  // a name that is a directory: its open is refused
+  bool log_writes = false;     // keep the size of every write to standard output
+  // The process's own standard streams, and a real exit: files in memory
+  // under a program that otherwise behaves as the real one.
+  bool real_std = false;
 };
 void set_machine(const Machine& m);
 // What the run left: standard output and error, and a file by name
@@ -41,6 +46,8 @@ void set_machine(const Machine& m);
 const char* out_bytes(std::size_t* len);
 const char* err_bytes(std::size_t* len);
 const char* file_bytes(const char* name, std::size_t* len);
+// The sizes of the writes to standard output, in order (log_writes).
+const std::size_t* out_writes(int* n);
 // After a run that may have trapped: traps off, flags clear, SIGFPE back to
 // the handler it had before the run and unblocked.
 void restore_fp();
