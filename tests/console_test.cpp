@@ -5,11 +5,25 @@
 #include <cstring>
 #include <string>
 
+#include <csetjmp>
+#include <vector>
+
+#include "output/failure.h"
 #include "output/fileio.h"
 #include "output/os.h"
+#include "tests/fuzz/os_fuzz.h"
 #include "tests/support.h"
 
 namespace {
+
+// The layers run over the memory OS, here with the process's own standard
+// streams, so that the children below see a real terminal or pipe.
+fuzz_os::Machine real_streams() {
+  fuzz_os::Machine m;
+  m.real_std = true;
+  return m;
+}
+const bool kRealStreams = (fuzz_os::set_machine(real_streams()), true);
 
 using twt::ChildOptions;
 using twt::RunResult;
@@ -79,6 +93,43 @@ TEST(Console, LongRecordArrivesWhole) {
     rec(text);
   });
   EXPECT_EQ(r.out, "x\r\n" + text.substr(1) + "\r\n");
+}
+
+// Each write to standard output, as the memory OS saw it.
+std::vector<std::size_t> writes_of(const std::function<void()>& body) {
+  fuzz_os::Machine m;
+  m.log_writes = true;
+  fuzz_os::set_machine(m);
+  if (setjmp(fuzz_os::exit_jump) == 0) {
+    tw::failure_reset();
+    tw::fileio_reset();
+    body();
+    tw::end_run(0);
+  }
+  int n = 0;
+  const std::size_t* w = fuzz_os::out_writes(&n);
+  std::vector<std::size_t> sizes(w, w + n);
+  fuzz_os::set_machine(real_streams());
+  return sizes;
+}
+
+TEST(Console, LongRecordGoesOutInPiecesOf132) {
+  std::string text(" ");
+  for (int i = 0; i < 299; ++i) text += static_cast<char>('a' + i % 26);
+  // After a record the line break leads the first piece; an open line takes
+  // the next record whole, its first character included.
+  EXPECT_EQ(writes_of([&] {
+              rec(" x");
+              rec(text);
+            }),
+            (std::vector<std::size_t>{1, 2 + 132, 132, 35, 2}));
+  EXPECT_EQ(writes_of([&] {
+              rec(" x", true);
+              rec(text);
+            }),
+            (std::vector<std::size_t>{1, 132, 132, 36, 2}));
+  EXPECT_EQ(writes_of([&] { rec(std::string(" ") + std::string(132, 'y')); }),
+            (std::vector<std::size_t>{132, 2}));
 }
 
 TEST(Console, SharedReadAfterPromptWritesNothing) {
