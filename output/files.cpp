@@ -9,6 +9,12 @@ namespace {
 
 constexpr std::size_t kConsolePiece = 132;
 
+// A file that has grown past kGrowAfter bytes goes out in pieces of
+// kBigBuffer: a large map costs a few hundred writes, not tens of thousands,
+// while a small file is written out exactly as it always was.
+constexpr int kBigBuffer = 64 * 1024;
+constexpr long long kGrowAfter = 32 * 1024;
+
 struct Unit {
   bool used;
   int number;
@@ -20,9 +26,11 @@ struct Unit {
   bool regular;
   os::Err write_err;  // why a read-only open refused writing
   // Records are built in place after the fill; the buffer is written out
-  // kUnitBuffer bytes at a time, so it holds one more record and its CR LF.
-  char buf[kUnitBuffer + kMaxRecord + 2];
+  // a piece at a time, so it holds one more record and its CR LF.
+  char buf[kBigBuffer + kMaxRecord + 2];
   int fill;
+  int piece;           // bytes per write-out: kUnitBuffer, then kBigBuffer
+  long long written_out;
 };
 
 Unit g_units[kMaxUnits];
@@ -64,7 +72,7 @@ os::Err write_piece(Unit& u, const char* p, int n) {
 }
 
 // The record of len characters at buf + fill joins the buffer; whole
-// kUnitBuffer pieces are written out, the rest moves to the front. A refused
+// pieces are written out, the rest moves to the front. A refused
 // write-out drops the buffer.
 os::Err commit(Unit& u, std::size_t len, bool left_open) {
   int fill = u.fill + static_cast<int>(len);
@@ -72,18 +80,20 @@ os::Err commit(Unit& u, std::size_t len, bool left_open) {
     u.buf[fill++] = '\r';
     u.buf[fill++] = '\n';
   }
-  if (fill < kUnitBuffer) {
+  if (fill < u.piece) {
     u.fill = fill;
     return os::Err::None;
   }
   int done = 0;
-  while (fill - done >= kUnitBuffer) {
-    os::Err e = write_piece(u, u.buf + done, kUnitBuffer);
+  while (fill - done >= u.piece) {
+    os::Err e = write_piece(u, u.buf + done, u.piece);
     if (e != os::Err::None) {
       u.fill = 0;
       return e;
     }
-    done += kUnitBuffer;
+    done += u.piece;
+    u.written_out += u.piece;
+    if (u.written_out >= kGrowAfter) u.piece = kBigBuffer;
   }
   u.fill = fill - done;
   std::memmove(u.buf, u.buf + done, static_cast<std::size_t>(u.fill));
@@ -280,6 +290,8 @@ os::Err files_connect(int unit, const char* name, int name_len, int* shown_len) 
   u->regular = r.regular;
   u->write_err = r.write_err;
   u->fill = 0;
+  u->piece = kUnitBuffer;
+  u->written_out = 0;
   return os::Err::None;
 }
 

@@ -21,9 +21,9 @@ struct Outcome {
   bool curves_made, plot_made;
 };
 
-Outcome run(const fuzz_os::Machine& m) {
+Outcome run(const fuzz_os::Machine& m, const std::string& input = kDefaults) {
   fuzz_os::set_machine(m);
-  fuzz_os::set_input(reinterpret_cast<const std::uint8_t*>(kDefaults), sizeof kDefaults - 1, false);
+  fuzz_os::set_input(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), false);
   int code = setjmp(fuzz_os::exit_jump);
   if (code == 0) tw::run_program();
   fuzz_os::restore_fp();
@@ -153,6 +153,25 @@ TEST_P(Faults, OneReportAndExactlyTheAcceptedBytes) {
   if (m.console_room >= 0) {
     // The console kept what the pipe took, and nothing after it.
     EXPECT_EQ(r.out, ref.out.substr(0, static_cast<std::size_t>(m.console_room)));
+  }
+}
+
+// A large file goes out in larger pieces; a disk that fills anywhere in it
+// still keeps exactly the bytes it took, with one report.
+TEST(MemoryOs, LargeFileOnAFullDisk) {
+  const std::string dense = "0,0\n5,1000\n6,1000\n0,0\n";
+  const Outcome full = run(with_files(), dense);
+  ASSERT_EQ(full.status, 0);
+  ASSERT_GT(full.curves.size(), 300000u);
+  for (long room : {33000L, 40000L, 100000L, 250001L}) {
+    SCOPED_TRACE(room);
+    fuzz_os::Machine m = with_files();
+    m.file_room = room;
+    Outcome r = run(m, dense);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, "run-time error F6004: WRITE(TWOPHMAP.out)"), 1) << r.err;
+    EXPECT_EQ(r.curves, full.curves.substr(0, static_cast<std::size_t>(room)));
+    EXPECT_EQ(r.plot, "");
   }
 }
 
