@@ -59,12 +59,12 @@ os::Err call_end(Sink& s, std::size_t len, bool left_open) {
 }
 
 void console_outcome(const Outcome& o) {
-  if (o.faulted) fail_format(o.fault, "CON", 3);
-  if (o.err != os::Err::None) fail_file(Stmt::Write, "CON", 3, o.err);
+  if (o.faulted()) fail_format(o.fault(), "CON", 3);
+  if (o.err() != os::Err::None) fail_file(Stmt::Write, "CON", 3, o.err());
 }
 
 void internal_outcome(const Outcome& o) {
-  if (o.faulted) fail_format(o.fault, "internal", 8);
+  if (o.faulted()) fail_format(o.fault(), "internal", 8);
 }
 
 void console_put(const char* p, std::size_t n) {
@@ -99,12 +99,12 @@ void write_unit(int unit, const Format& f, const Item* items, int n) {
   UnitSink us;
   files_unit_sink(us, unit);
   Outcome o = format_run(us.s, f, items, n);
-  if (o.faulted) {
+  if (o.faulted()) {
     int len = 0;
     const char* name = files_name(unit, &len);
-    fail_format(o.fault, name, len);
+    fail_format(o.fault(), name, len);
   }
-  if (o.err != os::Err::None) unit_refused(Stmt::Write, unit, o.err);
+  if (o.err() != os::Err::None) unit_refused(Stmt::Write, unit, o.err());
 }
 
 void write_console(const Format& f, const Item* items, int n) {

@@ -39,16 +39,11 @@ struct Writer {
 };
 
 Outcome fault(FormatFault f) {
-  Outcome o;
-  o.faulted = true;
-  o.fault = f;
-  return o;
+  return Outcome{-1 - static_cast<int>(f)};
 }
 
 Outcome refused(os::Err e) {
-  Outcome o;
-  o.err = e;
-  return o;
+  return Outcome{static_cast<int>(e)};
 }
 
 void stars(char* out, int w) { std::memset(out, '*', std::size_t(w)); }

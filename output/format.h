@@ -59,13 +59,14 @@ struct Format {
 // gives a Format with ok false, and writing with it fails.
 constexpr Format format_compile(const char* text, std::size_t len);
 
-// How a write ended: done, refused by the format (fault), or refused by the
-// sink (err, the system's reason).
+// How a write ended: done, refused by the format (a fault), or refused by
+// the sink (the system's reason). One word, so that returning it is cheap.
 struct Outcome {
-  bool faulted = false;
-  FormatFault fault = FormatFault::Syntax;
-  os::Err err = os::Err::None;
-  bool ok() const { return !faulted && err == os::Err::None; }
+  int code = 0;  // 0 done, -1 - fault, or the sink's os::Err
+  bool ok() const { return code == 0; }
+  bool faulted() const { return code < 0; }
+  FormatFault fault() const { return static_cast<FormatFault>(-1 - code); }
+  os::Err err() const { return code > 0 ? static_cast<os::Err>(code) : os::Err::None; }
 };
 
 Outcome format_run(Sink& sink, const Format& f, const Item* items, int n);
