@@ -4,43 +4,20 @@
 // behave the same on a few of these.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <string>
 
-#include "driver/program.h"
 #include "tests/fuzz/os_fuzz.h"
+#include "tests/fuzz/whole_run.h"
 
 namespace {
 
 // Defaults in both menus.
 const char kDefaults[] = "0,0\n0,0\n";
 
-struct Outcome {
-  int status;
-  std::string out, err, curves, plot;
-  bool curves_made, plot_made;
-};
+using Outcome = fuzz_os::WholeRun;
 
 Outcome run(const fuzz_os::Machine& m, const std::string& input = kDefaults) {
-  fuzz_os::set_machine(m);
-  fuzz_os::set_input(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), false);
-  int code = setjmp(fuzz_os::exit_jump);
-  if (code == 0) tw::run_program();
-  fuzz_os::restore_fp();
-  Outcome r;
-  r.status = code - 1;
-  std::size_t n = 0;
-  const char* p = fuzz_os::out_bytes(&n);
-  r.out.assign(p, n);
-  p = fuzz_os::err_bytes(&n);
-  r.err.assign(p, n);
-  p = fuzz_os::file_bytes("TWOPHMAP.out", &n);
-  r.curves_made = p != nullptr;
-  if (p) r.curves.assign(p, n);
-  p = fuzz_os::file_bytes("TWOPHMAP.plp", &n);
-  r.plot_made = p != nullptr;
-  if (p) r.plot.assign(p, n);
-  return r;
+  return fuzz_os::run_whole(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), m, false);
 }
 
 fuzz_os::Machine with_files() {

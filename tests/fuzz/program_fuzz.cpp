@@ -17,6 +17,7 @@
 #include "output/failure.h"
 #include "output/fileio.h"
 #include "tests/fuzz/os_fuzz.h"
+#include "tests/fuzz/whole_run.h"
 
 namespace {
 
@@ -56,32 +57,10 @@ bool dense(const std::uint8_t* data, std::size_t size, bool console) {
   return false;
 }
 
-struct Run {
-  int status;
-  std::string out, err, curves, plot;
-  bool curves_made, plot_made;
-};
+using Run = fuzz_os::WholeRun;
 
 Run run(const std::uint8_t* data, std::size_t size, const fuzz_os::Machine& m, bool console) {
-  fuzz_os::set_machine(m);
-  fuzz_os::set_input(data, size, console);
-  int code = setjmp(fuzz_os::exit_jump);
-  if (code == 0) tw::run_program();
-  fuzz_os::restore_fp();
-  Run r;
-  r.status = code - 1;
-  std::size_t n = 0;
-  const char* p = fuzz_os::out_bytes(&n);
-  r.out.assign(p, n);
-  p = fuzz_os::err_bytes(&n);
-  r.err.assign(p, n);
-  p = fuzz_os::file_bytes("TWOPHMAP.out", &n);
-  r.curves_made = p != nullptr;
-  if (p) r.curves.assign(p, n);
-  p = fuzz_os::file_bytes("TWOPHMAP.plp", &n);
-  r.plot_made = p != nullptr;
-  if (p) r.plot.assign(p, n);
-  return r;
+  return fuzz_os::run_whole(data, size, m, console);
 }
 
 int count(const std::string& hay, const char* needle) {
