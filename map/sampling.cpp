@@ -51,11 +51,9 @@ bool held_walk(double start, double ratio, double stop, bool bound) {
 }  // namespace
 
 bool sampling_ends_by_bound(double start, double ratio, double stop) {
-  std::fenv_t saved;
-  std::feholdexcept(&saved);
+  TrapHold hold;
   volatile double vs = start, vr = ratio, vt = stop;
   volatile bool ends = ends_by_bound(vs, vr, vt);
-  std::fesetenv(&saved);
   return ends;
 }
 
