@@ -200,32 +200,35 @@ void round_digits(DecDigits& dd, int n) {
 
 namespace {
 
-// The 17 digits rounded half up to n (1 to 16) by digit n + 1 alone, with
-// a constant divisor for each n. A result of 10^n is a carry.
+// The 18 digits rounded half up to 17 by the 18th, then half up to n (1 to
+// 16) by digit n + 1, in one division by a constant: the second rounding
+// goes up when digits n + 1 to 18 reach 5 0...0 less the 5 that the first
+// could add. A result of 10^n is a carry.
 template <int N>
-std::uint64_t round_to(std::uint64_t q17) {
-  constexpr std::uint64_t kDiv = std::uint64_t(kPow10.p[17 - N]);
-  return (q17 + kDiv / 2) / kDiv;
+std::uint64_t round_to(std::uint64_t d18) {
+  constexpr std::uint64_t kDiv = std::uint64_t(kPow10.p[18 - N]);
+  constexpr std::uint64_t kUp = 5 * std::uint64_t(kPow10.p[17 - N]) - 5;
+  return d18 / kDiv + (d18 % kDiv >= kUp ? 1 : 0);
 }
 
-std::uint64_t round_to_n(std::uint64_t q17, int n) {
+std::uint64_t round_to_n(std::uint64_t d18, int n) {
   switch (n) {
-    case 1: return round_to<1>(q17);
-    case 2: return round_to<2>(q17);
-    case 3: return round_to<3>(q17);
-    case 4: return round_to<4>(q17);
-    case 5: return round_to<5>(q17);
-    case 6: return round_to<6>(q17);
-    case 7: return round_to<7>(q17);
-    case 8: return round_to<8>(q17);
-    case 9: return round_to<9>(q17);
-    case 10: return round_to<10>(q17);
-    case 11: return round_to<11>(q17);
-    case 12: return round_to<12>(q17);
-    case 13: return round_to<13>(q17);
-    case 14: return round_to<14>(q17);
-    case 15: return round_to<15>(q17);
-    default: return round_to<16>(q17);
+    case 1: return round_to<1>(d18);
+    case 2: return round_to<2>(d18);
+    case 3: return round_to<3>(d18);
+    case 4: return round_to<4>(d18);
+    case 5: return round_to<5>(d18);
+    case 6: return round_to<6>(d18);
+    case 7: return round_to<7>(d18);
+    case 8: return round_to<8>(d18);
+    case 9: return round_to<9>(d18);
+    case 10: return round_to<10>(d18);
+    case 11: return round_to<11>(d18);
+    case 12: return round_to<12>(d18);
+    case 13: return round_to<13>(d18);
+    case 14: return round_to<14>(d18);
+    case 15: return round_to<15>(d18);
+    default: return round_to<16>(d18);
   }
 }
 
@@ -295,8 +298,7 @@ void e_field(char* out, int w, int d, int k, double v) {
   // lines with every divisor a constant.
   bool pair_form = k == 1 && n_sig == 7;
   Digits18 t = digits18_fast(v);
-  std::uint64_t q = (t.d18 + 5) / 10;  // half up to 17 by the 18th digit
-  std::uint64_t r = pair_form ? round_to<7>(q) : round_to_n(q, n_sig);
+  std::uint64_t r = pair_form ? round_to<7>(t.d18) : round_to_n(t.d18, n_sig);
   int x = t.x;
   std::uint64_t top = pair_form ? 10000000u : std::uint64_t(kPow10.p[n_sig]);
   if (r == top) {  // a carry out of the first digit, at 17 or at n
