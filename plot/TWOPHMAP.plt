@@ -34,22 +34,28 @@ UGSJ = STATS_min
 U0 = (4.0 * UGSE - UMT) / 0.75**1.5
 
 # Operating points from TWOPHMAP.pts, one a line: UGS and ULS in m/s, then
-# an optional label. gnuplot has no quiet way to ask whether a file exists
-# (reading a missing one warns), so the file is first opened for appending:
-# that creates it empty when it is missing and leaves its contents alone.
+# an optional label. The POSIX launcher tells whether the file is there
+# (pts_present). Elsewhere gnuplot has no quiet way to ask (reading a missing
+# file warns), so the file is first opened for appending: that creates it
+# empty when it is missing and leaves its contents alone.
 pts = "TWOPHMAP.pts"
-set print pts append
-set print
+if (!exists("pts_present")) {
+  set print pts append
+  set print
+  pts_present = 1
+}
 # Read byte by byte, so that line numbers, blanks and accents survive.
 # splot, unlike plot and stats, reads an empty file without a warning once
 # its ranges are fixed; the extra point keeps an unreadable file a warning
 # rather than an error that would cost the map.
 set xrange [0:1]; set yrange [0:1]; set zrange [0:1]
 nbytes = 0; nlines = 1
-set table $ptsread
-splot pts binary format="%uchar" using (nbytes = nbytes + 1, nlines = nlines + ($1 == 10), 0):(0):(0) with points, \
-  "++" using (0):(0):(0) every ::0::0 with points
-unset table
+if (pts_present) {
+  set table $ptsread
+  splot pts binary format="%uchar" using (nbytes = nbytes + 1, nlines = nlines + ($1 == 10), 0):(0):(0) with points, \
+    "++" using (0):(0):(0) every ::0::0 with points
+  unset table
+}
 array ptsline[nlines]
 do for [k = 1:nlines] { ptsline[k] = "" }
 if (nbytes > 0) {

@@ -307,10 +307,29 @@ TEST(Points, NoPointsDrawTheMapAsBefore) {
     auto r = run_map(*d, "0,0\n0,0\n");
     EXPECT_EQ(r.err, std::string(kDrawn) + " (larg=1)\n");
     EXPECT_FALSE(d->exists("TWOPHMAP.reg"));
-    // gnuplot cannot ask quietly whether a file exists: the script leaves
-    // an empty one behind.
-    EXPECT_EQ(d->read("TWOPHMAP.pts"), "");
   }
+  // The launcher tells the script that there is no file: none is made.
+  EXPECT_FALSE(none.exists("TWOPHMAP.pts"));
+  EXPECT_EQ(empty.read("TWOPHMAP.pts"), "");
+}
+
+// Told nothing, as the Windows gnuplot is, the script finds out by itself:
+// it leaves an empty TWOPHMAP.pts behind and says nothing about points.
+TEST(Points, ScriptAloneFindsOutWithoutWarning) {
+  REQUIRE_GNUPLOT();
+  twt::TempDir first;
+  ASSERT_EQ(run_map(first, "0,0\n0,0\n").status, 0);
+  twt::TempDir d;
+  for (const char* f : {"TWOPHMAP.out", "TWOPHMAP.plp", "TWOPHMAP.plt"}) d.write(f, first.read(f));
+  twt::ChildOptions o;
+  o.dir = d.path;
+  auto r = twt::run_child(
+      [] { execlp("gnuplot", "gnuplot", "-e", "window=0", "TWOPHMAP.plt", static_cast<char*>(nullptr)); },
+      o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, std::string(kDrawn) + " (larg=1)\n");
+  EXPECT_EQ(d.read("TWOPHMAP.png"), first.read("TWOPHMAP.png"));
+  EXPECT_EQ(d.read("TWOPHMAP.pts"), "");
 }
 
 // A points file that cannot be read costs a warning, never the map; one
