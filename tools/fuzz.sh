@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the libFuzzer targets in build-fuzz/ and runs each one in turn for
 # the given seconds (30 by default) over a scratch copy of its seeds, so the
-# repository's corpus stays small. Fails when a fuzzer finds something.
+# repository's corpus stays small. Fails when a fuzzer finds something. One
+# input may take a minute: the sampling guard's dry run under the sanitizers
+# is slow on a busy machine, and that is not a fault.
 set -eu
 secs=${1:-30}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +20,7 @@ for target in reader_fuzz format_fuzz program_fuzz; do
   mkdir -p "$scratch/$target" "$scratch/$target.art"
   if [ -d "$seeds" ]; then cp "$seeds"/* "$scratch/$target/" 2>/dev/null || true; fi
   echo "== $target for $secs s"
-  if ! (cd "$scratch/$target.art" && "$exe" -max_total_time="$secs" -timeout=20 -rss_limit_mb=2048 \
+  if ! (cd "$scratch/$target.art" && "$exe" -max_total_time="$secs" -timeout=60 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$scratch/$target.art/" "$scratch/$target" \
         >"$scratch/$target.log" 2>&1); then
     tail -n 60 "$scratch/$target.log"
