@@ -324,7 +324,10 @@ TEST(Points, ScriptAloneFindsOutWithoutWarning) {
   twt::ChildOptions o;
   o.dir = d.path;
   auto r = twt::run_child(
-      [] { execlp("gnuplot", "gnuplot", "-e", "window=0", "TWOPHMAP.plt", static_cast<char*>(nullptr)); },
+      [] {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        execlp("gnuplot", "gnuplot", "-e", "window=0", "TWOPHMAP.plt", static_cast<char*>(nullptr));
+      },
       o);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, std::string(kDrawn) + " (larg=1)\n");
