@@ -51,7 +51,14 @@ screen() {
 
 failures=0
 screen posix "$work/console/posix" env COMSPEC=/bin/true "$posix" || failures=$((failures + 1))
-screen windows "$work/console/windows" wine "$win_exe" || failures=$((failures + 1))
+# On a busy machine Wine's console now and then takes keys typed while it
+# starts as a plain terminal would: the Windows run gets one more try.
+if ! screen windows "$work/console/windows" wine "$win_exe"; then
+  tm kill-session -t windows >/dev/null 2>&1 || true
+  rm -rf "$work/console/windows"
+  echo "   console: the Windows run once more"
+  screen windows "$work/console/windows" wine "$win_exe" || failures=$((failures + 1))
+fi
 [ "$failures" -eq 0 ] || exit 1
 
 if ! cmp -s "$work/posix.screen" "$work/windows.screen"; then
