@@ -15,17 +15,7 @@ namespace {
 const std::string kSource = TWOPHMAP_SOURCE_DIR;
 const std::string kMessage = "Gnuplot script launch was not successful :";
 
-bool have_gnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
-
-#define REQUIRE_GNUPLOT()                                                      \
-  do {                                                                         \
-    if (!have_gnuplot()) {                                                     \
-      const char* ci = std::getenv("CI");                                      \
-      if (ci != nullptr && std::string(ci) == "true")                          \
-        FAIL() << "gnuplot is missing (CI must install gnuplot-nox)";          \
-      GTEST_SKIP() << "gnuplot is not installed: end-to-end plot not checked"; \
-    }                                                                          \
-  } while (0)
+#define REQUIRE_GNUPLOT() TW_REQUIRE_GNUPLOT("end-to-end plot not checked")
 
 // The run that tools/run.sh makes: the plot script in the working
 // directory, the launcher first on PATH, no COMSPEC and no display.

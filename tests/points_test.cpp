@@ -23,17 +23,7 @@ namespace {
 const std::string kSource = TWOPHMAP_SOURCE_DIR;
 const std::string kScript = kSource + "/plot/TWOPHMAP.plt";
 
-bool have_gnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
-
-#define REQUIRE_GNUPLOT()                                                      \
-  do {                                                                         \
-    if (!have_gnuplot()) {                                                     \
-      const char* ci = std::getenv("CI");                                      \
-      if (ci != nullptr && std::string(ci) == "true")                          \
-        FAIL() << "gnuplot is missing (CI must install gnuplot-nox)";          \
-      GTEST_SKIP() << "gnuplot is not installed: operating points not checked"; \
-    }                                                                          \
-  } while (0)
+#define REQUIRE_GNUPLOT() TW_REQUIRE_GNUPLOT("operating points not checked")
 
 // A whole run as a user makes it: the plot script in the working directory,
 // the launcher on PATH, no display.

@@ -255,4 +255,6 @@ std::string crlf(const std::vector<std::string>& recs) {
   return s;
 }
 
+bool have_gnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
+
 }  // namespace twt

@@ -2,6 +2,7 @@
 // real program with chosen input, environment and working directory.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -74,4 +75,19 @@ RunResult run_layers(const std::function<void()>& body, const ChildOptions& opt 
 // Records joined, each followed by CR LF.
 std::string crlf(const std::vector<std::string>& recs);
 
+// Whether the gnuplot command is on PATH.
+bool have_gnuplot();
+
 }  // namespace twt
+
+// Skips a test that needs gnuplot where it is missing; in CI, where it must
+// be installed, fails it instead.
+#define TW_REQUIRE_GNUPLOT(what)                                              \
+  do {                                                                        \
+    if (!twt::have_gnuplot()) {                                               \
+      const char* ci = std::getenv("CI");                                     \
+      if (ci != nullptr && std::string(ci) == "true")                         \
+        FAIL() << "gnuplot is missing (CI must install gnuplot-nox)";         \
+      GTEST_SKIP() << "gnuplot is not installed: " what;                      \
+    }                                                                         \
+  } while (0)
