@@ -11,17 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-# Outside CI a missing tool skips the whole check; in CI it is an error.
-for tool in cmake cpack dpkg-deb dpkg-shlibdeps file lintian gnuplot; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    if [ "${CI:-}" = "true" ]; then
-      echo "error: $tool is missing (CI must install it)" >&2
-      exit 1
-    fi
-    echo "skipped: package tests ($tool not installed)"
-    exit 0
-  fi
-done
+. tools/missing.sh
+have_tools "package tests" cmake cpack dpkg-deb dpkg-shlibdeps file lintian gnuplot || exit 0
 
 tools/package.sh >/dev/null
 

@@ -14,14 +14,7 @@ tools/deps.sh need --recommends cmake g++ make googletest libgtest-dev libbenchm
   clang libclang-rt-14-dev gnuplot-nox g++-mingw-w64-x86-64 wine wine64 \
   dpkg-dev file lintian tmux
 
-# Outside CI a missing tool skips its part; in CI it is an error.
-missing() {
-  if [ "${CI:-}" = "true" ]; then
-    echo "error: $1 is missing (CI must install it)" >&2
-    exit 1
-  fi
-  echo "skipped: $2 ($1 not installed)"
-}
+. tools/missing.sh
 
 echo "== build and test (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TESTS=ON >/dev/null

@@ -9,17 +9,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 cases=$root/tests/wine/cases.txt
 
-# Outside CI a missing tool skips the whole check; in CI it is an error.
-for tool in x86_64-w64-mingw32-g++ wine cmake; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    if [ "${CI:-}" = "true" ]; then
-      echo "error: $tool is missing (CI must install it)" >&2
-      exit 1
-    fi
-    echo "skipped: Windows tests under Wine ($tool not installed)"
-    exit 0
-  fi
-done
+. tools/missing.sh
+have_tools "Windows tests under Wine" x86_64-w64-mingw32-g++ wine cmake || exit 0
 
 echo "== Windows build (build-win/)"
 cmake --preset windows >/dev/null
