@@ -72,6 +72,20 @@ void console_put(const char* p, std::size_t n) {
   if (e != os::Err::None) fail_file(Stmt::Write, "CON", 3, e);
 }
 
+// A finished record into a sink; a longer one goes in pieces, each but the
+// last leaving the line open.
+os::Err hand_over(Sink& s, const char* rec, std::size_t len, bool left_open) {
+  for (;;) {
+    std::size_t k = len < kMaxRecord ? len : kMaxRecord;
+    std::memmove(s.rec, rec, k);
+    os::Err e = s.end(s, k, k < len || left_open);
+    if (e != os::Err::None) return e;
+    rec += k;
+    len -= k;
+    if (len == 0) return os::Err::None;
+  }
+}
+
 }  // namespace
 
 void unit_open(int unit, const char* name, int name_len) {
@@ -135,29 +149,14 @@ void format_write(const Dest& d, const Format& f, const Item* items, int n) {
 void unit_record(int unit, const char* rec, std::size_t len, bool left_open) {
   UnitSink us;
   files_unit_sink(us, unit);
-  // A longer record goes in pieces, each but the last leaving the line open.
-  for (;;) {
-    std::size_t k = len < kMaxRecord ? len : kMaxRecord;
-    std::memmove(us.s.rec, rec, k);
-    os::Err e = us.s.end(us.s, k, k < len || left_open);
-    if (e != os::Err::None) unit_refused(Stmt::Write, unit, e);
-    rec += k;
-    len -= k;
-    if (len == 0) return;
-  }
+  os::Err e = hand_over(us.s, rec, len, left_open);
+  if (e != os::Err::None) unit_refused(Stmt::Write, unit, e);
 }
 
 void console_record(const char* rec, std::size_t len, bool left_open) {
   Sink s = files_console_sink();
-  for (;;) {
-    std::size_t k = len < kMaxRecord ? len : kMaxRecord;
-    std::memmove(s.rec, rec, k);
-    os::Err e = s.end(s, k, k < len || left_open);
-    if (e != os::Err::None) fail_file(Stmt::Write, "CON", 3, e);
-    rec += k;
-    len -= k;
-    if (len == 0) return;
-  }
+  os::Err e = hand_over(s, rec, len, left_open);
+  if (e != os::Err::None) fail_file(Stmt::Write, "CON", 3, e);
 }
 
 bool console_shared() { return files_console_shared(); }
