@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "output/digits.h"
-#include "output/fileio.h"
-#include "output/format.h"
+#include "output/format/digits.h"
+#include "output/io/fileio.h"
+#include "output/format/format.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "driver/state.h"
 #include "map/curves.h"
-#include "output/failure.h"
-#include "output/fileio.h"
-#include "output/os.h"
-#include "output/plotfiles.h"
+#include "output/report/failure.h"
+#include "output/io/fileio.h"
+#include "output/os/os.h"
+#include "output/plot/plotfiles.h"
 
 namespace {
 

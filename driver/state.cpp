@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "map/mathfn.h"
-#include "output/failure.h"
+#include "fpmath/mathfn.h"
+#include "output/report/failure.h"
 
 namespace tw {
 

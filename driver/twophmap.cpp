@@ -3,11 +3,11 @@
 #include "map/curves.h"
 #include "menu/lire.h"
 #include "menu/reader.h"
-#include "output/failure.h"
-#include "output/fileio.h"
-#include "output/os.h"
-#include "output/plotfiles.h"
-#include "output/runner.h"
+#include "output/report/failure.h"
+#include "output/io/fileio.h"
+#include "output/os/os.h"
+#include "output/plot/plotfiles.h"
+#include "output/plot/runner.h"
 
 namespace tw {
 

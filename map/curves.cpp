@@ -1,10 +1,10 @@
 #include "map/curves.h"
 
 #include "shared/state.h"
-#include "map/mathfn.h"
+#include "fpmath/mathfn.h"
 #include "map/sampling.h"
-#include "output/failure.h"
-#include "output/plotfiles.h"
+#include "output/report/failure.h"
+#include "output/plot/plotfiles.h"
 
 // Each formula is written in the order the digits depend on, one quantity a
 // line; TW_AT() keeps the failure report's position on the statement at hand.

@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "map/traphold.h"
-#include "output/failure.h"
+#include "fpmath/traphold.h"
+#include "output/report/failure.h"
 
 namespace tw {
 

@@ -3,9 +3,9 @@
 #include "menu/lire.h"
 
 #include "menu/reader.h"
-#include "output/failure.h"
-#include "output/fileio.h"
-#include "output/format.h"
+#include "output/report/failure.h"
+#include "output/io/fileio.h"
+#include "output/format/format.h"
 
 namespace tw {
 

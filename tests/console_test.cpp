@@ -8,10 +8,10 @@
 #include <csetjmp>
 #include <vector>
 
-#include "output/failure.h"
-#include "output/fileio.h"
-#include "output/os.h"
-#include "tests/fuzz/os_fuzz.h"
+#include "output/report/failure.h"
+#include "output/io/fileio.h"
+#include "output/os/os.h"
+#include "output/os/os_memory.h"
 #include "tests/support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "output/digits.h"
+#include "output/format/digits.h"
 
 namespace {
 

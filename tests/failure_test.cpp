@@ -5,9 +5,9 @@
 #include <cfloat>
 #include <string>
 
-#include "output/failure.h"
-#include "output/fileio.h"
-#include "output/os.h"
+#include "output/report/failure.h"
+#include "output/io/fileio.h"
+#include "output/os/os.h"
 #include "tests/support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "output/fileio.h"
-#include "output/os.h"
+#include "output/io/fileio.h"
+#include "output/os/os.h"
 #include "tests/support.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "output/digits.h"
-#include "output/fileio.h"
-#include "output/format.h"
-#include "output/os.h"
+#include "output/format/digits.h"
+#include "output/io/fileio.h"
+#include "output/format/format.h"
+#include "output/os/os.h"
 #include "tests/support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "output/fileio.h"
-#include "output/format.h"
+#include "output/io/fileio.h"
+#include "output/format/format.h"
 #include "tests/support.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "driver/state.h"
 #include "map/curves.h"
-#include "map/mathfn.h"
+#include "fpmath/mathfn.h"
 #include "map/sampling.h"
-#include "output/failure.h"
-#include "output/fileio.h"
-#include "output/os.h"
+#include "output/report/failure.h"
+#include "output/io/fileio.h"
+#include "output/os/os.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/fuzz/os_fuzz.h"
+#include "output/os/os_memory.h"
 #include "tests/fuzz/whole_run.h"
 
 namespace {

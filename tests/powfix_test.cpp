@@ -1,7 +1,7 @@
 // pow_rounded against an independent reference: x^y in 192-bit fixed point,
 // built from shifts and additions only (log and exp by products of the
 // factors 1 + 2^-i), so it shares nothing with the double-double code.
-#include "map/powfix.h"
+#include "fpmath/powfix.h"
 
 #include <gtest/gtest.h>
 

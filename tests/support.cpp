@@ -1,8 +1,8 @@
 #include "tests/support.h"
 
-#include "output/failure.h"
-#include "output/fileio.h"
-#include "output/os.h"
+#include "output/report/failure.h"
+#include "output/io/fileio.h"
+#include "output/os/os.h"
 
 #include <fcntl.h>
 #include <grp.h>

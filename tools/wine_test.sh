@@ -20,8 +20,8 @@ aux=$root/build-win/wine
 mkdir -p "$aux"
 cxx_flags=(-std=c++20 -O2 -ffp-contract=off -I"$root")
 x86_64-w64-mingw32-g++ -O2 -static tests/wine/helper.cpp -o "$aux/helper.exe"
-x86_64-w64-mingw32-g++ "${cxx_flags[@]}" -static tests/wine/powfix_check.cpp map/powfix.cpp numeric/bigint.cpp -o "$aux/powfix_check.exe"
-${CXX:-g++} "${cxx_flags[@]}" tests/wine/powfix_check.cpp map/powfix.cpp numeric/bigint.cpp -o "$aux/powfix_check"
+x86_64-w64-mingw32-g++ "${cxx_flags[@]}" -static tests/wine/powfix_check.cpp fpmath/powfix.cpp numeric/bigint.cpp -o "$aux/powfix_check.exe"
+${CXX:-g++} "${cxx_flags[@]}" tests/wine/powfix_check.cpp fpmath/powfix.cpp numeric/bigint.cpp -o "$aux/powfix_check"
 
 posix=${TWOPHMAP_POSIX:-$root/build/twophmap}
 if [ ! -x "$posix" ]; then

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "output/failure.h"
-#include "output/fileio.h"
-#include "output/format.h"
-#include "tests/fuzz/os_fuzz.h"
+#include "output/report/failure.h"
+#include "output/io/fileio.h"
+#include "output/format/format.h"
+#include "output/os/os_memory.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "driver/state.h"
 #include "menu/lire.h"
 #include "menu/reader.h"
-#include "output/failure.h"
-#include "output/fileio.h"
-#include "tests/fuzz/os_fuzz.h"
+#include "output/report/failure.h"
+#include "output/io/fileio.h"
+#include "output/os/os_memory.h"
 #include "tests/fuzz/whole_run.h"
 
 namespace {

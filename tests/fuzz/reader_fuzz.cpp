@@ -16,9 +16,9 @@
 #include <string>
 
 #include "menu/reader.h"
-#include "output/failure.h"
-#include "output/fileio.h"
-#include "tests/fuzz/os_fuzz.h"
+#include "output/report/failure.h"
+#include "output/io/fileio.h"
+#include "output/os/os_memory.h"
 
 namespace {
 

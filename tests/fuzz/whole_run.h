@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/program.h"
-#include "tests/fuzz/os_fuzz.h"
+#include "output/os/os_memory.h"
 
 namespace fuzz_os {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "map/powfix.h"
+#include "fpmath/powfix.h"
 
 namespace {
 

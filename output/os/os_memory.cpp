@@ -1,6 +1,6 @@
 // tw::os from memory: no files, no processes; standard input is a buffer,
 // standard output and error swallow what they are given.
-#include "tests/fuzz/os_fuzz.h"
+#include "output/os/os_memory.h"
 
 #include <csetjmp>
 #include <csignal>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "output/os.h"
+#include "output/os/os.h"
 
 namespace fuzz_os {
 

@@ -1,9 +1,9 @@
-#include "output/plotfiles.h"
+#include "output/plot/plotfiles.h"
 
 #include "shared/state.h"
-#include "map/mathfn.h"
-#include "output/failure.h"
-#include "output/fileio.h"
+#include "fpmath/mathfn.h"
+#include "output/report/failure.h"
+#include "output/io/fileio.h"
 
 namespace tw {
 

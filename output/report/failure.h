@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "output/format.h"
-#include "output/os.h"
+#include "output/format/format.h"
+#include "output/os/os.h"
 
 namespace tw {
 

@@ -1,9 +1,9 @@
-#include "output/format.h"
+#include "output/format/format.h"
 
 #include <cstring>
 
 #include "numeric/text.h"
-#include "output/digits.h"
+#include "output/format/digits.h"
 
 namespace tw {
 

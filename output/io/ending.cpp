@@ -1,7 +1,7 @@
-#include "output/ending.h"
+#include "output/io/ending.h"
 
-#include "output/files.h"
-#include "output/os.h"
+#include "output/io/files.h"
+#include "output/os/os.h"
 
 namespace tw {
 

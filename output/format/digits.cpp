@@ -1,4 +1,4 @@
-#include "output/digits.h"
+#include "output/format/digits.h"
 
 #include <bit>
 #include <cstring>

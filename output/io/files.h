@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "output/os.h"
-#include "output/sink.h"
+#include "output/os/os.h"
+#include "output/format/sink.h"
 
 namespace tw {
 

@@ -1,8 +1,8 @@
-#include "output/runner.h"
+#include "output/plot/runner.h"
 
 #include <cstddef>
 
-#include "output/os.h"
+#include "output/os/os.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "map/powfix.h"
+#include "fpmath/powfix.h"
 
 #include <bit>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "output/os.h"
+#include "output/os/os.h"
 
 extern char** environ;
 

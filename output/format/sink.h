@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "output/os.h"
+#include "output/os/os.h"
 
 namespace tw {
 

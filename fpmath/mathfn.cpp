@@ -1,13 +1,13 @@
-#include "map/mathfn.h"
+#include "fpmath/mathfn.h"
 
 #include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 
-#include "map/powfix.h"
-#include "map/traphold.h"
-#include "output/failure.h"
+#include "fpmath/powfix.h"
+#include "fpmath/traphold.h"
+#include "output/report/failure.h"
 
 namespace tw {
 

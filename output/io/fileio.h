@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "output/failure.h"
-#include "output/format.h"
+#include "output/report/failure.h"
+#include "output/format/format.h"
 
 namespace tw {
 

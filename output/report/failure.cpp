@@ -35,10 +35,10 @@
 //   F6501  data item of the wrong kind for its edit
 //   F6502  format too long
 //   F6503  record too long
-#include "output/failure.h"
+#include "output/report/failure.h"
 
 #include "numeric/text.h"
-#include "output/ending.h"
+#include "output/io/ending.h"
 
 namespace tw {
 
