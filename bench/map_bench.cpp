@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/state.h"
+#include "driver/params.h"
 #include "map/curves.h"
 #include "output/report/failure.h"
 #include "output/io/fileio.h"

@@ -1,5 +1,5 @@
 #include "driver/program.h"
-#include "driver/state.h"
+#include "driver/params.h"
 #include "map/curves.h"
 #include "menu/lire.h"
 #include "menu/reader.h"

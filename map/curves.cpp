@@ -1,10 +1,10 @@
 #include "map/curves.h"
 
-#include "shared/state.h"
 #include "fpmath/mathfn.h"
 #include "map/sampling.h"
-#include "output/report/failure.h"
 #include "output/plot/plotfiles.h"
+#include "output/report/failure.h"
+#include "state/run_state.h"
 
 // Each formula is written in the order the digits depend on, one quantity a
 // line; TW_AT() keeps the failure report's position on the statement at hand.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "driver/state.h"
+#include "driver/params.h"
 #include "map/curves.h"
 #include "fpmath/mathfn.h"
 #include "map/sampling.h"

@@ -1,9 +1,9 @@
 #include "output/plot/plotfiles.h"
 
-#include "shared/state.h"
 #include "fpmath/mathfn.h"
-#include "output/report/failure.h"
 #include "output/io/fileio.h"
+#include "output/report/failure.h"
+#include "state/run_state.h"
 
 namespace tw {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "driver/program.h"
-#include "driver/state.h"
+#include "driver/params.h"
 #include "menu/lire.h"
 #include "menu/reader.h"
 #include "output/report/failure.h"

@@ -1,8 +1,8 @@
-// The two parameter sets at their defaults, and the quantities taken from
-// them; the storage itself is in shared/state.h.
+// The two parameter sets at their defaults, and the working quantities taken
+// from them; the storage itself is the run state (state/run_state.h).
 #pragma once
 
-#include "shared/state.h"
+#include "state/run_state.h"
 
 namespace tw {
 

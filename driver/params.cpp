@@ -1,4 +1,4 @@
-#include "driver/state.h"
+#include "driver/params.h"
 
 #include <cstring>
 
@@ -6,8 +6,6 @@
 #include "output/report/failure.h"
 
 namespace tw {
-
-State st;
 
 namespace {
 
@@ -25,7 +23,6 @@ void state_reset() {
 
   ParamSet& f = st.fluid;
   put_text(f.title, "CARTE D'ECOULEMENT DE TAITEL ET DUKLER");
-  f.count = 7;
   put_text(f.labels[0], "MASSE VOLUMIQUE OU GAZ en kg/m3");
   put_text(f.labels[1], "MASSE VOLUMIQUE OU LIQ. en kg/m3");
   put_text(f.labels[2], "VISCOSITE DYNAMIQUE DU GAZ en Pa s");
@@ -45,7 +42,6 @@ void state_reset() {
 
   ParamSet& p = st.params;
   put_text(p.title, "PARAMETRES DE LA CARTE");
-  p.count = 6;
   put_text(p.labels[0], "VIT. superficielle GAZ. MINI en m/s");
   put_text(p.labels[1], "VIT. superficielle GAZ MAXI en m/s");
   put_text(p.labels[2], "VIT. superficielle LIQ. MINI en m/s");

@@ -1,0 +1,7 @@
+#include "state/run_state.h"
+
+namespace tw {
+
+State st;
+
+}  // namespace tw
