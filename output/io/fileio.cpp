@@ -204,6 +204,9 @@ void end_run(int status) {
   finish_run(status);
 }
 
-void fileio_reset() { files_reset(); }
+void fileio_reset() {
+  files_reset();
+  failure_on_end(finish_run);
+}
 
 }  // namespace tw

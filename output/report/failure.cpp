@@ -38,7 +38,6 @@
 #include "output/report/failure.h"
 
 #include "numeric/text.h"
-#include "output/io/ending.h"
 
 namespace tw {
 
@@ -59,6 +58,12 @@ void point_here() {
   g_here = g_depth > 0 && g_depth <= kMaxFrames ? &g_frames[g_depth - 1].at : &g_spare;
 }
 volatile bool g_in_failure = false;
+RunEnd g_end = nullptr;
+
+[[noreturn]] void end_of_report(int status) {
+  if (g_end) g_end(status);
+  os::exit_process(status);
+}
 
 int cstrlen(const char* s) {
   int n = 0;
@@ -135,7 +140,7 @@ void head(Report& r, Identity id) {
     r.put("\r\n");
   }
   r.flush();
-  finish_run(1);
+  end_of_report(1);
 }
 
 // A failure met while one is being reported ends the run quietly.
@@ -201,7 +206,7 @@ Reason format_reason(FormatFault f) {
 
 [[noreturn]] void file_report(Stmt stmt, const char* name, int name_len, int number,
                               const char* verb, const char* message) {
-  if (!begin()) finish_run(1);
+  if (!begin()) end_of_report(1);
   Report r;
   head(r, Identity{'F', number});
   r.put(stmt_text(stmt));
@@ -213,7 +218,7 @@ Reason format_reason(FormatFault f) {
 }
 
 [[noreturn]] void math_report(int number, const char* part1, const char* part2) {
-  if (!begin()) finish_run(1);
+  if (!begin()) end_of_report(1);
   Report r;
   head(r, Identity{'M', number});
   r.put(": MATH\r\n- ");
@@ -275,5 +280,7 @@ void failure_reset() {
   point_here();
   g_in_failure = false;
 }
+
+void failure_on_end(RunEnd end) { g_end = end; }
 
 }  // namespace tw

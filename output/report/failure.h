@@ -45,6 +45,14 @@ enum class RoutineErr { Domain, Sing, Overflow };
 [[noreturn]] void fail_math(int number, const char* message);
 
 // Forget all frames and any report under way (a new run in the same process).
+// The end of the run registered below is kept.
 void failure_reset();
+
+// How a report ends the run. The file layer lies above the report, so it
+// registers its own end (open units written out and closed, an owed console
+// line break; it must not return) at the start of each run; until then a
+// report ends the process directly.
+using RunEnd = void (*)(int status);
+void failure_on_end(RunEnd end);
 
 }  // namespace tw

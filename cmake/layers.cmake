@@ -1,0 +1,88 @@
+# One library per folder, with one-way dependencies that the build enforces:
+#   - includes: the source root is on no include path. Each library exports
+#     its own headers through a folder of links in the build tree, at their
+#     root-relative paths, so a source sees only the headers of its own
+#     library and of the libraries it links;
+#   - calls: each library is also linked whole into an empty program with
+#     only the libraries below it (tw_check_<name> in checks/, built by
+#     default), so a call upward is an undefined reference.
+
+# Exports the given headers (paths from the source root) of a target.
+function(tw_headers target scope)
+  set(dir ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${dir})
+  foreach(h ${ARGN})
+    get_filename_component(sub ${h} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir}/${sub})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${h} ${dir}/${h} SYMBOLIC COPY_ON_ERROR)
+  endforeach()
+  target_include_directories(${target} ${scope} ${dir})
+endfunction()
+
+# Links the library whole, with what it links and the OS layer, into an
+# empty program.
+function(tw_link_check lib)
+  string(REGEX REPLACE "^tw_" "tw_check_" check ${lib})
+  add_executable(${check} ${CMAKE_SOURCE_DIR}/cmake/check_main.cpp)
+  target_link_libraries(${check} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  set_target_properties(${check} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/checks)
+endfunction()
+
+# tw_layer(name folder [DEPS lib...] [EXCLUDE source...]): the library
+# tw_<name> of the folder's sources and headers, linking DEPS.
+function(tw_layer name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPS;EXCLUDE")
+  file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  if(arg_EXCLUDE)
+    list(REMOVE_ITEM sources ${arg_EXCLUDE})
+  endif()
+  set(lib tw_${name})
+  # Declared lowest first: a library may link only those declared before it,
+  # so the libraries cannot form a cycle.
+  foreach(dep ${arg_DEPS})
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "${lib} links ${dep}, which is not declared below it")
+    endif()
+  endforeach()
+  if(sources)
+    add_library(${lib} STATIC ${sources})
+    target_link_libraries(${lib} PUBLIC ${arg_DEPS})
+    tw_headers(${lib} PUBLIC ${headers})
+    tw_link_check(${lib})
+  else()
+    add_library(${lib} INTERFACE)
+    target_link_libraries(${lib} INTERFACE ${arg_DEPS})
+    tw_headers(${lib} INTERFACE ${headers})
+  endif()
+endfunction()
+
+# The OS layer: tw_os_api is the interface (os.h); tw_os_posix or
+# tw_os_windows implements it for the platform, tw_os_memory in memory for
+# the tests. Libraries link tw_os, which brings the interface and, at the
+# final link, the implementation that the executable asks for: the memory
+# twin when its TW_MEMORY_OS property is set, the platform's otherwise.
+function(tw_os_layer)
+  add_library(tw_os_api INTERFACE)
+  tw_headers(tw_os_api INTERFACE output/os/os.h)
+  if(WIN32)
+    set(platform tw_os_windows)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/output/os/os_windows*.cpp)
+  else()
+    set(platform tw_os_posix)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/output/os/os_posix*.cpp)
+  endif()
+  add_library(${platform} STATIC ${sources})
+  target_link_libraries(${platform} PUBLIC tw_os_api)
+  tw_link_check(${platform})
+  set(impl ${platform})
+  if(NOT WIN32)
+    add_library(tw_os_memory STATIC ${CMAKE_SOURCE_DIR}/output/os/os_memory.cpp)
+    target_link_libraries(tw_os_memory PUBLIC tw_os_api)
+    tw_headers(tw_os_memory PUBLIC output/os/os_memory.h)
+    tw_link_check(tw_os_memory)
+    set(impl "$<IF:$<BOOL:$<TARGET_PROPERTY:TW_MEMORY_OS>>,tw_os_memory,${platform}>")
+  endif()
+  add_library(tw_os INTERFACE)
+  target_link_libraries(tw_os INTERFACE tw_os_api ${impl})
+endfunction()
