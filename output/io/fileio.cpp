@@ -13,9 +13,6 @@ namespace tw {
 
 namespace {
 
-// Records for a text variable or a caller's function.
-char g_scratch[kMaxRecord];
-
 struct TextSink {
   char* text;
   int text_len;

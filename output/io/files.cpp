@@ -50,9 +50,6 @@ Console g_con = {false, false, false, -1, -1};
 constexpr int kLineStartMax = 6;
 char g_con_buf[kLineStartMax + kMaxRecord];
 
-// Records for a unit with no file.
-char g_scratch[kMaxRecord];
-
 Unit* find_unit(int number) {
   for (Unit& u : g_units)
     if (u.used && u.number == number) return &u;
@@ -263,6 +260,8 @@ Opened open_policy(const char* name) {
 }
 
 }  // namespace
+
+char g_scratch[kMaxRecord];
 
 os::Err files_connect(int unit, const char* name, int name_len, int* shown_len) {
   if (name_len < 0) name_len = 0;

@@ -14,6 +14,10 @@ inline constexpr int kUnitBuffer = 1024;
 inline constexpr int kMaxUnits = 4;
 inline constexpr int kMaxName = 260;
 
+// Room for one record that nothing keeps whole: a unit with no file refuses
+// it, a text variable keeps its start. One write at a time uses it.
+extern char g_scratch[kMaxRecord];
+
 // Connects a unit (not connected now) to the named file. An existing file is
 // left untouched until its first record; then it is cut. On refusal
 // *shown_len is how much of the name the report shows.
