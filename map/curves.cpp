@@ -11,6 +11,29 @@
 
 namespace tw {
 
+namespace {
+
+// The line of gas volume fraction a, on which UGS / a = ULS / (1 - a) +
+// U0 (1 - a)^0.5, in its three forms; each keeps the order of operations
+// the digits were first written with.
+
+// Its gas velocity where it meets the mixture velocity UM (UGS + ULS = UM).
+inline double alpha_gas_at_mix(double a, double UM) {
+  return (pw(1.0 - a, 1.5) * st.U0 + UM) * a;
+}
+
+// Its gas velocity at the liquid velocity ULS.
+inline double alpha_gas_at_liquid(double a, double ULS) {
+  return (pw(1.0 - a, 1.5) * st.U0 + ULS) * (a / (1.0 - a));
+}
+
+// Its liquid velocity at the gas velocity UGS.
+inline double alpha_liquid_at_gas(double a, double UGS) {
+  return ((1.0 - a) / a) * UGS - pw(1.0 - a, 1.5) * st.U0;
+}
+
+}  // namespace
+
 void map_constants_g_ld_u0() {
   TW_AT();
   st.g = 9.81;
@@ -38,7 +61,7 @@ void map_constants_shared() {
   t = t / pw(st.nuL, 0.08);
   st.UMT = pw(t, 1.0 / 1.12);
   TW_AT();
-  st.UGSE = (pw(1.0 - st.alpha, 1.5) * st.U0 + st.UMT) * st.alpha;
+  st.UGSE = alpha_gas_at_mix(st.alpha, st.UMT);
   TW_AT();
   st.ULSE = st.UMT - st.UGSE;
 }
@@ -53,7 +76,7 @@ void curve_E() {
   put_title('E');
   do {
     TW_AT();
-    st.UGS = (pw(1.0 - st.alpha, 1.5) * st.U0 + st.ULS) * (st.alpha / (1.0 - st.alpha));
+    st.UGS = alpha_gas_at_liquid(st.alpha, st.ULS);
     TW_AT();
     put_pair(st.UGS, st.ULS);
     TW_AT();
@@ -70,7 +93,7 @@ void curve_G() {
   TW_AT();
   st.alpha = 0.52;
   TW_AT();
-  st.UGSFG = (pw(1.0 - st.alpha, 1.5) * st.U0 + st.UMT) * st.alpha;
+  st.UGSFG = alpha_gas_at_mix(st.alpha, st.UMT);
   TW_AT();
   st.ULSFG = st.UMT - st.UGSFG;
   TW_AT();
@@ -80,7 +103,7 @@ void curve_G() {
   t = t * 3.1;
   st.UGSJ = t / pw(st.rhoG, 0.5);
   TW_AT();
-  st.ULSGJ = ((1.0 - st.alpha) / st.alpha) * st.UGSJ - pw(1.0 - st.alpha, 1.5) * st.U0;
+  st.ULSGJ = alpha_liquid_at_gas(st.alpha, st.UGSJ);
   TW_AT();
   st.ULS = st.ULSmin;
   TW_AT();
@@ -90,7 +113,7 @@ void curve_G() {
   put_pair(st.UGSFG, st.ULSFG);
   do {
     TW_AT();
-    st.UGS = (pw(1.0 - st.alpha, 1.5) * st.U0 + st.ULS) * (st.alpha / (1.0 - st.alpha));
+    st.UGS = alpha_gas_at_liquid(st.alpha, st.ULS);
     TW_AT();
     if (st.ULS > st.ULSE) put_pair(st.UGS, st.ULS);
     TW_AT();
@@ -131,7 +154,7 @@ void curve_H() {
   double f = st.LD / 42.6 - 0.29;
   st.UMH = f * sq(st.g * st.D);
   TW_AT();
-  st.UGSH25 = (pw(1.0 - st.alpha, 1.5) * st.U0 + st.UMH) * st.alpha;
+  st.UGSH25 = alpha_gas_at_mix(st.alpha, st.UMH);
   TW_AT();
   st.ULSH25 = st.UMH - st.UGSH25;
   TW_AT();
@@ -140,7 +163,7 @@ void curve_H() {
   TW_AT();
   st.alpha = 0.52;
   TW_AT();
-  st.UGSH52 = (pw(1.0 - st.alpha, 1.5) * st.U0 + st.UMH) * st.alpha;
+  st.UGSH52 = alpha_gas_at_mix(st.alpha, st.UMH);
   TW_AT();
   st.ULSH52 = st.UMH - st.UGSH52;
   TW_AT();
