@@ -19,17 +19,18 @@ struct Sink {
   std::size_t flushed = 0;
 };
 
-void append(void* ctx, const char* rec, std::size_t len, bool) {
-  Sink& s = *static_cast<Sink*>(ctx);
+tw::os::Err append(tw::Sink& sk, std::size_t len, bool) {
+  Sink& s = *static_cast<Sink*>(sk.ctx);
   if (s.used + len + 2 > sizeof s.buf) {
     benchmark::DoNotOptimize(s.buf);
     s.flushed += s.used;
     s.used = 0;
   }
-  std::memcpy(s.buf + s.used, rec, len);
+  std::memcpy(s.buf + s.used, sk.rec, len);
   s.buf[s.used + len] = '\r';
   s.buf[s.used + len + 1] = '\n';
   s.used += len + 2;
+  return tw::os::Err::None;
 }
 
 // A rising geometric sequence over [lo, hi), and its mirror.
@@ -45,11 +46,12 @@ constexpr Values kWide{1e-300, 1e-300, 1e300, 1.0123};
 
 void BM_Ours_Callback(benchmark::State& state, Values v) {
   static Sink sink;
-  tw::Dest d{tw::Dest::Callback, 0, nullptr, 0, append, &sink};
+  static char window[tw::kMaxRecord];
+  tw::Sink d{window, append, &sink};
   const tw::Format& f = TW_FORMAT("(1p2e14.6)");
   for (auto _ : state) {
     tw::Item items[2] = {tw::it_real(v.x), tw::it_real(-1.0 / v.x)};
-    tw::format_write(d, f, items, 2);
+    tw::format_run(d, f, items, 2);
     v.next();
   }
   benchmark::DoNotOptimize(sink.used);

@@ -33,7 +33,12 @@ RunResult child(const std::function<void()>& body, ChildOptions opt = {}) {
   return twt::run_layers(body, opt);
 }
 
-void rec(const std::string& s, bool left_open = false) { tw::console_record(s.data(), s.size(), left_open); }
+// One console record of the text's characters; left open as by the prompt's
+// no-advance edit.
+void rec(const std::string& s, bool left_open = false) {
+  const tw::Item it = tw::it_text(s.data(), static_cast<std::int32_t>(s.size()));
+  tw::write_console(left_open ? TW_FORMAT("(a\\)") : TW_FORMAT("(a)"), &it, 1);
+}
 
 struct StartCase {
   char first;
@@ -66,7 +71,7 @@ TEST(Console, FirstCharacterChoosesLineStart) {
 TEST(Console, EmptyRecordShowsAsEmptyLine) {
   RunResult r = child([] {
     rec(" a");
-    tw::console_record("", 0, false);
+    rec("");
     rec(" b");
   });
   EXPECT_EQ(r.out, "a\r\n\r\nb\r\n");

@@ -8,6 +8,7 @@
 #include "output/report/failure.h"
 #include "output/io/fileio.h"
 #include "output/os/os.h"
+#include "output/plot/plotfiles.h"
 #include "tests/support.h"
 
 namespace {
@@ -190,8 +191,9 @@ TEST(FailureReport, EndOfRunWritesFilesAndOwedLineBreak) {
         tw::os::enable_fp_traps(&tw::fail_trap);
         main_frame();
         tw::unit_open(7, "TWOPHMAP.plp", 12);
-        tw::unit_record(7, " set xrange[ 2.000E-02: 2.000E+02]", 34, false);
-        tw::console_record(" shown", 6, false);
+        const tw::Item x[] = {tw::it_real(0.02), tw::it_real(200)};
+        tw::write_unit(7, TW_FORMAT(tw::kXRangeFormat), x, 2);
+        tw::write_console(TW_FORMAT("(' shown')"), nullptr, 0);
         volatile double a = 1.0, z = 0.0;
         volatile double q = a / z;
         (void)q;

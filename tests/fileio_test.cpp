@@ -23,7 +23,11 @@ RunResult child(const twt::TempDir& dir, const std::function<void()>& body, Chil
 }
 
 void open(int unit, const std::string& name) { tw::unit_open(unit, name.data(), static_cast<int>(name.size())); }
-void put(int unit, const std::string& rec) { tw::unit_record(unit, rec.data(), rec.size(), false); }
+// One record of the text's characters, written as the program writes.
+void put(int unit, const std::string& rec) {
+  const tw::Item it = tw::it_text(rec.data(), static_cast<std::int32_t>(rec.size()));
+  tw::write_unit(unit, TW_FORMAT("(a)"), &it, 1);
+}
 
 std::string report(const std::string& stmt_and_name, const std::string& number, const std::string& message) {
   return "\r\nrun-time error " + number + stmt_and_name + "\r\n- " + message + "\r\n\r\nExecution traceback:\r\n";
@@ -83,7 +87,7 @@ TEST(FileUnit, MissingFileIsCreatedEmpty) {
 TEST(FileUnit, RecordsCrossingBufferBoundariesArriveIntact) {
   twt::TempDir dir;
   dir.write("b.out", "stale");
-  std::string big(3000, ' ');
+  std::string big(tw::kMaxRecord, ' ');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('A' + i % 23);
   std::string expect_a = big + "\r\n", expect_b;
   for (int i = 0; i < 700; ++i) {
@@ -249,7 +253,7 @@ TEST(FileUnit, HandleNeverTakesAClosedStandardOutput) {
       [] {
         open(6, "f.out");
         put(6, "data");
-        tw::console_record(" hello", 6, false);
+        tw::write_console(TW_FORMAT("(' hello')"), nullptr, 0);
       },
       closed);
   EXPECT_EQ(r.status, 1);

@@ -15,6 +15,7 @@
 #include "output/io/fileio.h"
 #include "output/format/format.h"
 #include "output/os/os.h"
+#include "output/plot/plotfiles.h"
 #include "tests/support.h"
 
 namespace {
@@ -29,15 +30,32 @@ struct Rec {
   bool left_open;
 };
 
-void capture(void* ctx, const char* rec, std::size_t len, bool left_open) {
-  static_cast<std::vector<Rec>*>(ctx)->push_back(Rec{std::string(rec, len), left_open});
+// The walker's records as they are handed over; the sink may refuse the
+// record numbered refuse_at (from 0) with the given reason.
+struct Recorder {
+  char window[tw::kMaxRecord];
+  std::vector<Rec> recs;
+  int refuse_at = -1;
+  tw::os::Err reason = tw::os::Err::NoSpace;
+};
+
+tw::os::Err record(tw::Sink& s, std::size_t len, bool left_open) {
+  Recorder& r = *static_cast<Recorder*>(s.ctx);
+  if (static_cast<int>(r.recs.size()) == r.refuse_at) return r.reason;
+  r.recs.push_back(Rec{std::string(s.rec, len), left_open});
+  return tw::os::Err::None;
+}
+
+tw::Outcome walk(Recorder& r, const tw::Format& f, const std::vector<Item>& items) {
+  tw::Sink s{r.window, record, &r};
+  return tw::format_run(s, f, items.data(), int(items.size()));
 }
 
 std::vector<Rec> write_recs(const tw::Format& f, const std::vector<Item>& items) {
-  std::vector<Rec> out;
-  tw::Dest d{tw::Dest::Callback, 0, nullptr, 0, capture, &out};
-  format_write(d, f, items.data(), int(items.size()));
-  return out;
+  Recorder r;
+  tw::Outcome o = walk(r, f, items);
+  EXPECT_TRUE(o.ok()) << "code " << o.code;
+  return r.recs;
 }
 
 tw::Format compile(const std::string& text) { return tw::format_compile(text.data(), text.size()); }
@@ -143,7 +161,7 @@ TEST(FormatField, TableOfFields) {
 }
 
 TEST(FormatField, TwoEditsFromOneRepeat) {
-  EXPECT_EQ(texts("(1p2e14.6)", {it_real(0.002), it_real(-123456.789)}),
+  EXPECT_EQ(texts(tw::kPairFormat, {it_real(0.002), it_real(-123456.789)}),
             std::vector<std::string>{"  2.000000E-03 -1.234568E+05"});
 }
 
@@ -274,6 +292,114 @@ TEST(FormatDigits, NoTrapWhileFormatting) {
 
 // ---- the walk over the program's format texts --------------------------------
 
+// The edit list of a read text, one word per edit: 'text' for a literal,
+// X3, T20, /, \, P1, E14.6, F12.5, I3, A40 (A alone: the item's length).
+std::string edits_of(const tw::Format& f) {
+  std::string out;
+  for (int k = 0; k < f.count; ++k) {
+    const tw::Edit& e = f.edits[k];
+    if (k) out += ' ';
+    const std::string a = std::to_string(e.a), b = std::to_string(e.b);
+    switch (e.kind) {
+      case tw::Edit::Literal: out += "'" + std::string(f.pool + e.a, std::size_t(e.b)) + "'"; break;
+      case tw::Edit::X: out += "X" + a; break;
+      case tw::Edit::T: out += "T" + a; break;
+      case tw::Edit::Slash: out += "/"; break;
+      case tw::Edit::NoAdvance: out += "\\"; break;
+      case tw::Edit::Scale: out += "P" + a; break;
+      case tw::Edit::E: out += "E" + a + "." + b; break;
+      case tw::Edit::F: out += "F" + a + "." + b; break;
+      case tw::Edit::I: out += "I" + a; break;
+      case tw::Edit::A: out += e.a < 0 ? "A" : "A" + a; break;
+    }
+  }
+  return out;
+}
+
+// A record as the table shows it: its text, and "|open" when its line is
+// left open.
+std::vector<std::string> shown(const std::vector<Rec>& recs) {
+  std::vector<std::string> out;
+  for (const Rec& r : recs) out.push_back(r.text + (r.left_open ? "|open" : ""));
+  return out;
+}
+
+struct WalkCase {
+  const char* text;
+  std::vector<Item> items;
+  const char* edits;
+  std::vector<std::string> records;
+};
+
+// The walker alone: what a text reads into, and the records it hands to its
+// sink, over items of every kind.
+TEST(FormatWalk, TextsEditsAndRecords) {
+  static const char kTitle[] = "CARTE D'ECOULEMENT DE TAITEL ET DUKLER  ";
+  const WalkCase cases[] = {
+      {"(1x,t20,a40/)", {it_text(kTitle, 40)}, "X1 T20 A40 /", {std::string(19, ' ') + kTitle, ""}},
+      {"(/)", {}, "/", {"", ""}},
+      {"(2/)", {}, "/ /", {"", "", ""}},
+      {"(1p2e14.6)", {it_real(0.02), it_real(-3.5)}, "P1 E14.6 E14.6", {"  2.000000E-02 -3.500000E+00"}},
+      {"(1p2e14.6)", {it_real(1), it_real(2), it_real(3)}, "P1 E14.6 E14.6",
+       {"  1.000000E+00  2.000000E+00", "  3.000000E+00"}},
+      {"(3i2)", {it_int(1), it_int(2), it_int(3), it_int(4)}, "I2 I2 I2", {" 1 2 3", " 4"}},
+      {"(i2\\)", {it_int(1), it_int(2)}, "I2 \\", {" 1", " 2|open"}},
+      {"($)", {}, "\\", {"|open"}},
+      {"('a'/'b'\\)", {}, "'a' / 'b' \\", {"a", "b|open"}},
+      {"('it''s'/'''')", {}, "'it's' / '''", {"it's", "'"}},
+      {"  ( 1 P E 1 2 . 3 'x' I 3 )  ", {it_real(1.2), it_int(4)}, "P1 E12.3 'x' I3", {"   1.200E+00x  4"}},
+      {"(e12.3,1p)", {it_real(1.2), it_real(1.2)}, "E12.3 P1", {"    .120E+01", "   1.200E+00"}},
+      {"(-2pf8.3)", {it_real(1.5)}, "P-2 F8.3", {"    .015"}},
+      {"('ab',5x)", {}, "'ab' X5", {"ab"}},
+      {"('ab',3x,'c')", {}, "'ab' X3 'c'", {"ab   c"}},
+      {"(x'a')", {}, "X1 'a'", {" a"}},
+      {"('abcdef',t2,'XY')", {}, "'abcdef' T2 'XY'", {"aXYdef"}},
+      {"(a,a3)", {text_item("xy"), text_item("xy")}, "A A3", {"xy xy"}},
+      {"(a)", {text_item("")}, "A", {""}},
+      {"('[',i2,']',i2,'never')", {it_int(5)}, "'[' I2 ']' I2 'never'", {"[ 5]"}},
+      {"(i3,' ---> ',a40,' : ',  f12.5)", {it_int(3), it_text(kTitle, 40), it_real(0.02)},
+       "I3 ' ---> ' A40 ' : ' F12.5", {std::string("  3 ---> ") + kTitle + " :       .02000"}},
+  };
+  for (const WalkCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    tw::Format f = compile(c.text);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(edits_of(f), c.edits);
+    EXPECT_EQ(shown(write_recs(f, c.items)), c.records);
+  }
+}
+
+// A record the sink refuses stops the write there with the sink's reason;
+// a fault of the text or the items comes back before any record.
+TEST(FormatWalk, RefusalsAndFaultsComeBackToTheCaller) {
+  Recorder r;
+  r.refuse_at = 1;
+  r.reason = tw::os::Err::BrokenPipe;
+  tw::Outcome o = walk(r, compile("('a'/'b'/'c')"), {});
+  EXPECT_EQ(o.err(), tw::os::Err::BrokenPipe);
+  EXPECT_EQ(shown(r.recs), std::vector<std::string>{"a"});
+
+  struct Case {
+    const char* text;
+    std::vector<Item> items;
+    tw::FormatFault fault;
+  } cases[] = {
+      {"(i3", {}, tw::FormatFault::Syntax},
+      {"(i3)", {it_real(1)}, tw::FormatFault::WrongItem},
+      {"(' larg=1')", {it_int(1)}, tw::FormatFault::WrongItem},
+      {"(200i1)", {}, tw::FormatFault::TooLong},
+      {"(t2048,'ab')", {}, tw::FormatFault::RecordTooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Recorder q;
+    tw::Outcome fo = walk(q, compile(c.text), c.items);
+    ASSERT_TRUE(fo.faulted());
+    EXPECT_EQ(fo.fault(), c.fault);
+    EXPECT_TRUE(q.recs.empty());
+  }
+}
+
 TEST(FormatWalk, MenuTitleAndEmptyRecords) {
   const char* title = "CARTE D'ECOULEMENT DE TAITEL ET DUKLER  ";
   auto r = texts("(1x,t20,a40/)", {it_text(title, 40)});
@@ -308,9 +434,8 @@ TEST(FormatWalk, PromptLeavesItsLastRecordOpen) {
 std::string row_format(const char* desc) {
   char var[31];
   std::memset(var, '#', sizeof var);
-  tw::Dest d{tw::Dest::Text, 0, var, 31};
   Item it = text_item(desc);
-  format_write(d, TW_FORMAT("('(i3,'' ---> '',a40,'' : '',',A7,')')"), &it, 1);
+  tw::write_text(var, 31, TW_FORMAT("('(i3,'' ---> '',a40,'' : '',',A7,')')"), &it, 1);
   return std::string(var, 31);
 }
 
@@ -354,15 +479,18 @@ TEST(FormatWalk, ScaleFactorKeptAcrossReversionAndResetPerWrite) {
   EXPECT_EQ(write_recs(plain, {it})[0].text, "    .120E+01");
 }
 
+// The plot writers' own format texts.
 TEST(FormatWalk, PlotFileAndConsoleRecords) {
-  EXPECT_EQ(texts("(' set xrange[',1pE10.3,':',1pE10.3,']')", {it_real(0.02), it_real(200)}),
+  EXPECT_EQ(texts(tw::kXRangeFormat, {it_real(0.02), it_real(200)}),
             std::vector<std::string>{" set xrange[ 2.000E-02: 2.000E+02]"});
-  EXPECT_EQ(texts("(' set yrange[',1pE10.3,':',1pE10.3,']')", {it_real(-0.02), it_real(1e-3)}),
+  EXPECT_EQ(texts(tw::kYRangeFormat, {it_real(-0.02), it_real(1e-3)}),
             std::vector<std::string>{" set yrange[-2.000E-02: 1.000E-03]"});
-  EXPECT_EQ(texts("(' larg=1')"), std::vector<std::string>{" larg=1"});
-  EXPECT_EQ(texts("(' larg=3')"), std::vector<std::string>{" larg=3"});
-  EXPECT_EQ(texts("('Transtion E')"), std::vector<std::string>{"Transtion E"});
-  EXPECT_EQ(texts("('Transtion J')"), std::vector<std::string>{"Transtion J"});
+  EXPECT_EQ(texts(tw::kLarg1Format), std::vector<std::string>{" larg=1"});
+  EXPECT_EQ(texts(tw::kLarg3Format), std::vector<std::string>{" larg=3"});
+  const char* const titles[] = {tw::kTitleE, tw::kTitleG, tw::kTitleF, tw::kTitleH, tw::kTitleJ};
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(texts(titles[k]), std::vector<std::string>{std::string("Transtion ") + "EGFHJ"[k]});
+  EXPECT_EQ(texts(tw::kSeparatorFormat), (std::vector<std::string>{"", ""}));
   const char* launch = "(' Gnuplot script launch was not successful :',i3)";
   EXPECT_EQ(texts(launch, {it_int(1)}),
             std::vector<std::string>{" Gnuplot script launch was not successful :  1"});
@@ -370,7 +498,7 @@ TEST(FormatWalk, PlotFileAndConsoleRecords) {
             std::vector<std::string>{" Gnuplot script launch was not successful : -1"});
   EXPECT_EQ(texts(launch, {it_int(1000)}),
             std::vector<std::string>{" Gnuplot script launch was not successful :***"});
-  EXPECT_EQ(texts("(1p2e14.6)", {it_real(1.0000015), it_real(2.5e-7)}),
+  EXPECT_EQ(texts(tw::kPairFormat, {it_real(1.0000015), it_real(2.5e-7)}),
             std::vector<std::string>{"  1.000002E+00  2.500000E-07"});
 }
 
@@ -402,11 +530,10 @@ TEST(FormatWalk, ReadingTheText) {
 TEST(FormatWalk, TextVariableTakesTheFirstRecordOnly) {
   char var[8];
   std::memset(var, '#', sizeof var);
-  tw::Dest d{tw::Dest::Text, 0, var, 8};
   Item items[2] = {it_int(12), it_int(34)};
-  format_write(d, TW_FORMAT("(i3)"), items, 2);
+  tw::write_text(var, 8, TW_FORMAT("(i3)"), items, 2);
   EXPECT_EQ(std::string(var, 8), " 12     ");
-  format_write(d, TW_FORMAT("('0123456789')"), nullptr, 0);
+  tw::write_text(var, 8, TW_FORMAT("('0123456789')"), nullptr, 0);
   EXPECT_EQ(std::string(var, 8), "01234567");
 }
 
@@ -427,8 +554,7 @@ TEST(FormatWalk, WideFieldsStayInsideTheRecord) {
 void write_and_die(const std::string& fmt, std::vector<Item> items) {
   tw::Format f = compile(fmt);
   char var[4];
-  tw::Dest d{tw::Dest::Text, 0, var, 4};
-  format_write(d, f, items.data(), int(items.size()));
+  tw::write_text(var, 4, f, items.data(), int(items.size()));
 }
 
 TEST(FormatDeath, UnreadableTextsEndTheRunAtTheWrite) {
@@ -485,10 +611,9 @@ TEST(FormatDeath, LongestRecordThroughAFile) {
   twt::RunResult r = twt::run_layers(
       [] {
         tw::unit_open(6, "long.out", 8);
-        const tw::Dest d{tw::Dest::Unit, 6, nullptr, 0};
         Item it = it_real(1.5);
-        format_write(d, TW_FORMAT("(f2048.2)"), &it, 1);
-        format_write(d, TW_FORMAT("(t2048,'ab')"), nullptr, 0);
+        tw::write_unit(6, TW_FORMAT("(f2048.2)"), &it, 1);
+        tw::write_unit(6, TW_FORMAT("(t2048,'ab')"), nullptr, 0);
       },
       in_dir);
   EXPECT_EQ(r.status, 1);
@@ -501,23 +626,25 @@ TEST(FormatDeath, LongestRecordThroughAFile) {
 
 namespace {
 
-void bad_write_to(tw::Dest d) {
-  Item it = it_real(1);
-  format_write(d, TW_FORMAT("(i3)"), &it, 1);
-}
+// A real item where an integer is due, written to each destination.
+const Item kReal = it_real(1);
 
 void bad_write_to_unit(const std::string& path) {
   tw::fileio_reset();
   tw::unit_open(6, path.data(), int(path.size()));
-  bad_write_to(tw::Dest{tw::Dest::Unit, 6, nullptr, 0});
+  tw::write_unit(6, TW_FORMAT("(i3)"), &kReal, 1);
 }
 
-TEST(FormatDeath, FailuresNameTheDestination) {
+void bad_write_to_text() {
   char var[4];
-  EXPECT_EXIT(bad_write_to(tw::Dest{tw::Dest::Text, 0, var, 4}), testing::ExitedWithCode(1),
-              "WRITE\\(internal\\)");
-  EXPECT_EXIT(bad_write_to(tw::Dest{tw::Dest::Console, 0, nullptr, 0}), testing::ExitedWithCode(1),
-              "WRITE\\(CON\\)");
+  tw::write_text(var, 4, TW_FORMAT("(i3)"), &kReal, 1);
+}
+
+void bad_write_to_console() { tw::write_console(TW_FORMAT("(i3)"), &kReal, 1); }
+
+TEST(FormatDeath, FailuresNameTheDestination) {
+  EXPECT_EXIT(bad_write_to_text(), testing::ExitedWithCode(1), "WRITE\\(internal\\)");
+  EXPECT_EXIT(bad_write_to_console(), testing::ExitedWithCode(1), "WRITE\\(CON\\)");
   twt::TempDir dir;
   EXPECT_EXIT(bad_write_to_unit(dir.file("CURVES.out")), testing::ExitedWithCode(1), "CURVES\\.out\\)");
 }

@@ -102,9 +102,8 @@ TEST(Launch, MessageFieldOfThreeCharacters) {
   const tw::Format& f = TW_FORMAT("(' Gnuplot script launch was not successful :',i3)");
   for (const auto& c : cases) {
     char text[46];
-    tw::Dest d{tw::Dest::Text, 0, text, static_cast<int>(sizeof text)};
     tw::Item item = tw::it_int(c.result);
-    tw::format_write(d, f, &item, 1);
+    tw::write_text(text, static_cast<int>(sizeof text), f, &item, 1);
     EXPECT_EQ(std::string(text, sizeof text), kMessage + c.field) << c.result;
   }
 }

@@ -30,17 +30,6 @@ os::Err text_end(Sink& s, std::size_t len, bool) {
   return os::Err::None;
 }
 
-struct CallSink {
-  RecordSink fn;
-  void* ctx;
-};
-
-os::Err call_end(Sink& s, std::size_t len, bool left_open) {
-  CallSink& c = *static_cast<CallSink*>(s.ctx);
-  if (c.fn) c.fn(c.ctx, s.rec, len, left_open);
-  return os::Err::None;
-}
-
 // The report's name for a unit; one with no file behind it goes by its
 // number.
 [[noreturn]] void unit_refused(Stmt stmt, int unit, os::Err e) {
@@ -67,20 +56,6 @@ void internal_outcome(const Outcome& o) {
 void console_put(const char* p, std::size_t n) {
   os::Err e = files_console_put(p, n);
   if (e != os::Err::None) fail_file(Stmt::Write, "CON", 3, e);
-}
-
-// A finished record into a sink; a longer one goes in pieces, each but the
-// last leaving the line open.
-os::Err hand_over(Sink& s, const char* rec, std::size_t len, bool left_open) {
-  for (;;) {
-    std::size_t k = len < kMaxRecord ? len : kMaxRecord;
-    std::memmove(s.rec, rec, k);
-    os::Err e = s.end(s, k, k < len || left_open);
-    if (e != os::Err::None) return e;
-    rec += k;
-    len -= k;
-    if (len == 0) return os::Err::None;
-  }
 }
 
 }  // namespace
@@ -127,33 +102,6 @@ void write_text(char* text, int text_len, const Format& f, const Item* items, in
   TextSink t{text, text_len, false};
   Sink s{g_scratch, text_end, &t};
   internal_outcome(format_run(s, f, items, n));
-}
-
-void format_write(const Dest& d, const Format& f, const Item* items, int n) {
-  switch (d.kind) {
-    case Dest::Unit: write_unit(d.unit, f, items, n); return;
-    case Dest::Console: write_console(f, items, n); return;
-    case Dest::Text: write_text(d.text, d.text_len, f, items, n); return;
-    case Dest::Callback: {
-      CallSink c{d.sink, d.ctx};
-      Sink s{g_scratch, call_end, &c};
-      internal_outcome(format_run(s, f, items, n));
-      return;
-    }
-  }
-}
-
-void unit_record(int unit, const char* rec, std::size_t len, bool left_open) {
-  UnitSink us;
-  files_unit_sink(us, unit);
-  os::Err e = hand_over(us.s, rec, len, left_open);
-  if (e != os::Err::None) unit_refused(Stmt::Write, unit, e);
-}
-
-void console_record(const char* rec, std::size_t len, bool left_open) {
-  Sink s = files_console_sink();
-  os::Err e = hand_over(s, rec, len, left_open);
-  if (e != os::Err::None) fail_file(Stmt::Write, "CON", 3, e);
 }
 
 bool console_shared() { return files_console_shared(); }

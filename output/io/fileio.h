@@ -25,26 +25,6 @@ void write_console(const Format& f, const Item* items, int n);
 // A text variable keeps the first record of the write, filled out with blanks.
 void write_text(char* text, int text_len, const Format& f, const Item* items, int n);
 
-// A record handed to a caller's function (tests and benchmarks).
-using RecordSink = void (*)(void* ctx, const char* rec, std::size_t len, bool left_open);
-
-// A write to a destination chosen at run time (tests, fuzzing).
-struct Dest {
-  enum Kind : unsigned char { Unit, Console, Text, Callback };
-  Kind kind;
-  int unit;      // Unit
-  char* text;    // Text
-  int text_len;  // Text
-  RecordSink sink = nullptr;  // Callback
-  void* ctx = nullptr;        // Callback
-};
-void format_write(const Dest& dest, const Format& f, const Item* items, int n);
-
-// One finished record, as a write would have made it; left_open marks the
-// last record of a write that ended with the no-advance edit.
-void unit_record(int unit, const char* rec, std::size_t len, bool left_open);
-void console_record(const char* rec, std::size_t len, bool left_open);
-
 // Console input side, for the free-form reader. Shared means standard input
 // and standard output are both character devices: one console both ways.
 bool console_shared();

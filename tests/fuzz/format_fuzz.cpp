@@ -1,7 +1,7 @@
 // The formatter on any format text and any items. The first byte picks the
-// destination (a text variable, a file unit, the console, a caller's
-// function) and the second the length of the format text that follows;
-// then come items, each a kind byte and its value. A write either ends the
+// destination (a text variable, a file unit, the console, or the walker
+// alone over a sink of its own) and the second the length of the format
+// text that follows; then come items, each a kind byte and its value. A write either ends the
 // run through a report or hands over records; a text variable is filled to
 // its length and not a byte beyond; finite values raise no trap flag.
 #include <cfenv>
@@ -26,19 +26,22 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-struct Sink {
+// The walker alone: its records in a window of its own.
+struct Seen {
+  char window[tw::kMaxRecord];
   long records = 0;
   bool open_seen = false;
 };
 
-void sink(void* ctx, const char* rec, std::size_t len, bool left_open) {
-  Sink* s = static_cast<Sink*>(ctx);
+tw::os::Err seen(tw::Sink& s, std::size_t len, bool left_open) {
+  Seen* r = static_cast<Seen*>(s.ctx);
   check(len <= static_cast<std::size_t>(tw::kMaxRecord));
-  if (len) check(rec != nullptr);
+  check(s.rec == r->window);
   // Only the last record of a write may be left open.
-  check(!s->open_seen);
-  s->open_seen = left_open;
-  ++s->records;
+  check(!r->open_seen);
+  r->open_seen = left_open;
+  ++r->records;
+  return tw::os::Err::None;
 }
 
 }  // namespace
@@ -89,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_os::set_input(nullptr, 0, false);
   char text[64 + 8];
   std::memset(text, 0x5a, sizeof text);
-  Sink s;
+  Seen s;
   static volatile int status;
   status = -1;
   if (int code = setjmp(fuzz_os::exit_jump)) {
@@ -111,8 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tw::write_console(f, items, n);
         break;
       default: {
-        tw::Dest d{tw::Dest::Callback, 0, nullptr, 0, sink, &s};
-        tw::format_write(d, f, items, n);
+        tw::Sink sink{s.window, seen, &s};
+        tw::Outcome o = tw::format_run(sink, f, items, n);
+        // A text that cannot be read yields no record; every other write
+        // yields at least one.
+        check(o.ok() ? s.records > 0 : o.faulted());
+        if (!f.ok) check(s.records == 0);
         break;
       }
     }
