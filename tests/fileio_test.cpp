@@ -119,11 +119,12 @@ TEST(FileUnit, ReopeningAUnitClosesItsFirstFile) {
     put(6, "first");
     open(6, "two.out");
     put(6, "second");
-    int len = 0;
-    const char* name = tw::unit_name(6, &len);
-    if (std::string(name, static_cast<std::size_t>(len)) != "two.out") tw::end_run(3);
+    // A refused write names the file the unit is on now.
+    const tw::Item wrong = tw::it_real(1);
+    tw::write_unit(6, TW_FORMAT("(i3)"), &wrong, 1);
   });
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, report(": WRITE(two.out)", "F6501", "data item of the wrong kind for its edit"));
   EXPECT_EQ(dir.read("one.out"), "first\r\n");
   EXPECT_EQ(dir.read("two.out"), "second\r\n");
 }

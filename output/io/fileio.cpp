@@ -79,8 +79,6 @@ void unit_close(int unit) {
   if (e != os::Err::None) fail_file(Stmt::Close, name, len, e);
 }
 
-const char* unit_name(int unit, int* len) { return files_name(unit, len); }
-
 void write_unit(int unit, const Format& f, const Item* items, int n) {
   UnitSink us;
   files_unit_sink(us, unit);

@@ -15,8 +15,6 @@ namespace tw {
 // record is written; then it is cut and rewritten.
 void unit_open(int unit, const char* name, int name_len);
 void unit_close(int unit);
-// The name a unit was opened on, for failure reports.
-const char* unit_name(int unit, int* len);
 
 // Formatted writes. A refusal, of the format or of the system, ends the run
 // with its report.
