@@ -58,8 +58,9 @@ function(tw_layer name folder)
 endfunction()
 
 # The OS layer: tw_os_api is the interface (os.h); tw_os_posix or
-# tw_os_windows implements it for the platform, tw_os_memory in memory for
-# the tests. Libraries link tw_os, which brings the interface and, at the
+# tw_os_windows implements it for the platform, tw_os_memory (the POSIX
+# layer with scripted faults and the standard streams in memory) for the
+# tests. Libraries link tw_os, which brings the interface and, at the
 # final link, the implementation that the executable asks for: the memory
 # twin when its TW_MEMORY_OS property is set, the platform's otherwise.
 function(tw_os_layer)
@@ -77,8 +78,12 @@ function(tw_os_layer)
   tw_link_check(${platform})
   set(impl ${platform})
   if(NOT WIN32)
+    # The twin compiles the POSIX layer's sources into itself, under a name
+    # of their own, and hands every call on to them.
+    add_library(tw_os_posix_sources INTERFACE)
+    tw_headers(tw_os_posix_sources INTERFACE output/os/os_posix.cpp output/os/os_posix_process.cpp)
     add_library(tw_os_memory STATIC ${CMAKE_SOURCE_DIR}/output/os/os_memory.cpp)
-    target_link_libraries(tw_os_memory PUBLIC tw_os_api)
+    target_link_libraries(tw_os_memory PUBLIC tw_os_api PRIVATE tw_os_posix_sources)
     tw_headers(tw_os_memory PUBLIC output/os/os_memory.h)
     tw_link_check(tw_os_memory)
     set(impl "$<IF:$<BOOL:$<TARGET_PROPERTY:TW_MEMORY_OS>>,tw_os_memory,${platform}>")

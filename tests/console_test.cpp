@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
-
-#include <csetjmp>
 #include <vector>
 
 #include "output/report/failure.h"
@@ -16,14 +15,9 @@
 
 namespace {
 
-// The layers run over the memory OS, here with the process's own standard
-// streams, so that the children below see a real terminal or pipe.
-fuzz_os::Machine real_streams() {
-  fuzz_os::Machine m;
-  m.real_std = true;
-  return m;
-}
-const bool kRealStreams = (fuzz_os::set_machine(real_streams()), true);
+// The layers run over the memory OS: with the process's own standard
+// streams in the children below, which see a real terminal or pipe, and
+// with the streams in memory where each write is counted.
 
 using twt::ChildOptions;
 using twt::RunResult;
@@ -101,20 +95,19 @@ TEST(Console, LongRecordArrivesWhole) {
 }
 
 // Each write to standard output, as the memory OS saw it.
+std::function<void()> g_body;
 std::vector<std::size_t> writes_of(const std::function<void()>& body) {
-  fuzz_os::Machine m;
-  m.log_writes = true;
-  fuzz_os::set_machine(m);
-  if (setjmp(fuzz_os::exit_jump) == 0) {
+  g_body = body;
+  tw::os_memory::streams_in_memory(nullptr, 0, false, false);
+  tw::os_memory::script({});
+  tw::os_memory::run([] {
     tw::failure_reset();
     tw::fileio_reset();
-    body();
+    g_body();
     tw::end_run(0);
-  }
-  int n = 0;
-  const std::size_t* w = fuzz_os::out_writes(&n);
-  std::vector<std::size_t> sizes(w, w + n);
-  fuzz_os::set_machine(real_streams());
+  });
+  std::vector<std::size_t> sizes = tw::os_memory::write_sizes(tw::os_memory::kStdOut);
+  tw::os_memory::streams_real();
   return sizes;
 }
 

@@ -17,10 +17,11 @@ for target in reader_fuzz format_fuzz program_fuzz; do
   exe=$build/tests/fuzz/$target
   [ -x "$exe" ] || continue
   seeds=$root/tests/fuzz/corpus/${target%_fuzz}
-  mkdir -p "$scratch/$target" "$scratch/$target.art"
+  # The targets write their files in the working directory: one of their own.
+  mkdir -p "$scratch/$target" "$scratch/$target.art" "$scratch/$target.work"
   if [ -d "$seeds" ]; then cp "$seeds"/* "$scratch/$target/" 2>/dev/null || true; fi
   echo "== $target for $secs s"
-  if ! (cd "$scratch/$target.art" && "$exe" -max_total_time="$secs" -timeout=60 -rss_limit_mb=2048 \
+  if ! (cd "$scratch/$target.work" && "$exe" -max_total_time="$secs" -timeout=60 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$scratch/$target.art/" "$scratch/$target" \
         >"$scratch/$target.log" 2>&1); then
     tail -n 60 "$scratch/$target.log"

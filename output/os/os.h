@@ -1,6 +1,7 @@
 // The one door to the operating system. Everything the program asks of the
 // machine goes through these calls; os_posix.cpp and os_windows.cpp are the
-// only files that include a system header.
+// only files of the program that include a system header (os_memory.cpp,
+// the tests' twin of this layer, wraps os_posix.cpp).
 #pragma once
 
 #include <cstddef>

@@ -1,52 +1,121 @@
-// tw::os from memory: no files, no processes; standard input is a buffer,
-// standard output and error swallow what they are given.
+// The memory twin of the OS layer: tw::os in front of the platform layer.
 #include "output/os/os_memory.h"
-
-#include <csetjmp>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-
-#include <errno.h>
-#include <fenv.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "output/os/os.h"
 
-namespace fuzz_os {
+// Every header the platform layer includes, read here first so that none of
+// them is read under the renaming below.
+#include <errno.h>
+#include <fcntl.h>
+#include <fenv.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-std::jmp_buf exit_jump;
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+// The platform layer itself, compiled a second time here as tw::os_real, so
+// that the twin can present the same interface and hand every call on.
+namespace tw::os_real {
+using namespace tw::os;
+}
+#define os os_real
+#include "output/os/os_posix.cpp"
+#include "output/os/os_posix_process.cpp"
+#undef os
+
+namespace tw::os_memory {
 
 namespace {
-const std::uint8_t* g_data = nullptr;
-std::size_t g_size = 0, g_pos = 0;
-bool g_console = false, g_console_out = false;
-PieceHook g_hook = nullptr;
-}  // namespace
 
-void set_input(const std::uint8_t* data, std::size_t size, bool console) {
-  g_data = data;
-  g_size = size;
-  g_pos = 0;
-  g_console = g_console_out = console;
-  g_hook = nullptr;
+struct Scripted {
+  Fault f;
+  long seen;
+};
+std::vector<Scripted> g_faults;
+
+struct Named {
+  os::Handle h;
+  std::string name;
+};
+std::vector<Named> g_open;  // files open now, by handle
+
+struct Logged {
+  std::string on;
+  std::size_t size;
+};
+std::vector<Logged> g_writes;
+
+// Standard streams in memory.
+bool g_memory = false;
+std::string g_in;
+std::size_t g_in_pos = 0;
+bool g_console_in = false, g_console_out = false;
+PieceHook g_hook = nullptr;
+std::string g_out, g_err;
+
+std::jmp_buf g_exit;
+bool g_in_run = false;
+struct sigaction g_old_fpe;
+bool g_fpe_saved = false;
+
+const char* name_of(os::Handle h) {
+  if (h == os_real::std_handle(os::Std::In)) return kStdIn;
+  if (h == os_real::std_handle(os::Std::Out)) return kStdOut;
+  if (h == os_real::std_handle(os::Std::Err)) return kStdErr;
+  for (const Named& n : g_open)
+    if (n.h == h) return n.name.c_str();
+  return nullptr;
 }
 
-void set_output_console(bool console) { g_console_out = console; }
-void set_piece_hook(PieceHook hook) { g_hook = hook; }
+void remember(os::Handle h, const char* name) {
+  if (h != os::kNoHandle) g_open.push_back(Named{h, name});
+}
 
-long read_input(char* buf, std::size_t n) {
-  std::size_t k = g_size - g_pos < n ? g_size - g_pos : n;
+void forget(os::Handle h) {
+  for (std::size_t i = 0; i < g_open.size(); ++i)
+    if (g_open[i].h == h) {
+      g_open.erase(g_open.begin() + static_cast<long>(i));
+      return;
+    }
+}
+
+// Counts the call against every fault that watches it; the first fault it
+// meets refuses it.
+Fault* refusal(Call call, const char* on) {
+  Fault* hit = nullptr;
+  for (Scripted& s : g_faults) {
+    if (s.f.call != call) continue;
+    if (s.f.on != nullptr && (on == nullptr || std::strcmp(s.f.on, on) != 0)) continue;
+    long k = ++s.seen;
+    bool now = k == s.f.nth || (s.f.for_good && k > s.f.nth);
+    if (now && hit == nullptr) hit = &s.f;
+  }
+  return hit;
+}
+
+os::Err reason(const Fault& f) { return os_real::from_errno(f.error); }
+
+bool memory_stream(os::Handle h) {
+  return g_memory && (h == os_real::std_handle(os::Std::In) || h == os_real::std_handle(os::Std::Out) ||
+                      h == os_real::std_handle(os::Std::Err));
+}
+
+long read_memory(char* buf, std::size_t n) {
+  std::size_t k = g_in.size() - g_in_pos < n ? g_in.size() - g_in_pos : n;
   bool ctrl_d = false;
-  if (g_console) {
+  if (g_console_in) {
     // A terminal line: up to and including a line feed, or up to a Ctrl-D
-    // (which is taken and not delivered); Ctrl-D at a line start reads 0.
-    std::size_t end = g_pos + k;
+    // (taken and not delivered); Ctrl-D at a line start reads 0.
+    std::size_t end = g_in_pos + k;
     k = 0;
-    while (g_pos + k < end) {
-      std::uint8_t c = g_data[g_pos + k];
+    while (g_in_pos + k < end) {
+      char c = g_in[g_in_pos + k];
       if (c == 4) {
         ctrl_d = true;
         break;
@@ -56,307 +125,205 @@ long read_input(char* buf, std::size_t n) {
     }
   }
   if (g_hook) {
-    std::size_t m = g_hook(g_pos, k);
+    std::size_t m = g_hook(g_in_pos, k);
     if (m < k) {
       k = m;
       ctrl_d = false;
     }
   }
-  std::memcpy(buf, g_data + g_pos, k);
-  g_pos += k + (ctrl_d ? 1 : 0);
+  std::memcpy(buf, g_in.data() + g_in_pos, k);
+  g_in_pos += k + (ctrl_d ? 1 : 0);
   return static_cast<long>(k);
 }
 
-namespace {
-
-Machine g_m;
-
-constexpr std::size_t kStreamCap = 256 * 1024;
-char g_out[kStreamCap], g_err[kStreamCap];
-std::size_t g_out_len = 0, g_err_len = 0, g_out_total = 0;
-constexpr int kWriteLog = 256;
-std::size_t g_writes[kWriteLog];
-int g_nwrites = 0;
-
-tw::os::Err err_of(int e) {
-  switch (e) {
-    case EPIPE: return tw::os::Err::BrokenPipe;
-    case EBADF: return tw::os::Err::BadHandle;
-    case ENOSPC: return tw::os::Err::NoSpace;
-    case EFBIG: return tw::os::Err::TooLarge;
-    case EIO: return tw::os::Err::Io;
-    default: return tw::os::Err::Other;
-  }
-}
-
-tw::os::Err real_write(int fd, const char* p, std::size_t n, std::size_t* accepted) {
-  std::size_t done = 0;
-  tw::os::Err e = tw::os::Err::None;
-  while (done < n) {
-    ssize_t w = ::write(fd, p + done, n - done);
-    if (w > 0) { done += static_cast<std::size_t>(w); continue; }
-    if (w < 0 && errno == EINTR) continue;
-    e = w == 0 ? tw::os::Err::Io : err_of(errno);
-    break;
-  }
-  if (accepted) *accepted = done;
-  return e;
-}
-
-struct MemFile {
-  bool used;
-  char name[264];
-  char data[kFileCap];
-  std::size_t len;
-  bool can_write;
-};
-constexpr int kFiles = 4;
-constexpr tw::os::Handle kFileBase = 10;
-MemFile g_files[kFiles];
-int g_opens = 0;
-long g_file_total = 0;
-
-tw::os::TrapHandler g_trap_handler = nullptr;
-struct sigaction g_old_fpe;
-bool g_fpe_installed = false;
-
-void keep(char* buf, std::size_t* len, const char* p, std::size_t n) {
-  std::size_t k = kStreamCap - *len < n ? kStreamCap - *len : n;
-  std::memcpy(buf + *len, p, k);
-  *len += k;
-}
-
-MemFile* file_of(tw::os::Handle h) {
-  long i = static_cast<long>(h - kFileBase);
-  if (i < 0 || i >= kFiles || !g_files[i].used) return nullptr;
-  return &g_files[i];
-}
-
-void on_sigfpe(int, siginfo_t* info, void*) {
-  fedisableexcept(FE_ALL_EXCEPT);
-  tw::os::Trap t = tw::os::Trap::Invalid;
-  if (info->si_code == FPE_FLTDIV || info->si_code == FPE_INTDIV) t = tw::os::Trap::DivByZero;
-  if (info->si_code == FPE_FLTOVF || info->si_code == FPE_INTOVF) t = tw::os::Trap::Overflow;
-  if (g_trap_handler) g_trap_handler(t);
-  std::abort();
-}
-
-}  // namespace
-
-void set_machine(const Machine& m) {
-  g_m = m;
-  g_out_len = g_err_len = g_out_total = 0;
-  g_nwrites = 0;
-  for (MemFile& f : g_files) f.used = false;
-  g_opens = 0;
-  g_file_total = 0;
-  if (m.files && m.old_files) {
-    static const char* const kNames[2] = {"TWOPHMAP.out", "TWOPHMAP.plp"};
-    for (int i = 0; i < 2; ++i) {
-      MemFile& f = g_files[i];
-      f.used = true;
-      std::strcpy(f.name, kNames[i]);
-      std::strcpy(f.data, "OLD\r\n");
-      f.len = 5;
-    }
-  }
-}
-
-const char* out_bytes(std::size_t* len) { *len = g_out_len; return g_out; }
-const char* err_bytes(std::size_t* len) { *len = g_err_len; return g_err; }
-const std::size_t* out_writes(int* n) {
-  *n = g_nwrites;
-  return g_writes;
-}
-const char* file_bytes(const char* name, std::size_t* len) {
-  for (MemFile& f : g_files)
-    if (f.used && std::strcmp(f.name, name) == 0) { *len = f.len; return f.data; }
-  *len = 0;
-  return nullptr;
+// The bytes go where the handle leads: memory or the platform layer.
+os::Err put(os::Handle h, const char* data, std::size_t n, std::size_t* accepted) {
+  if (!memory_stream(h)) return os_real::write_all(h, data, n, accepted);
+  (h == os_real::std_handle(os::Std::Err) ? g_err : g_out).append(data, n);
+  if (accepted) *accepted = n;
+  return os::Err::None;
 }
 
 void restore_fp() {
   fedisableexcept(FE_ALL_EXCEPT);
   feclearexcept(FE_ALL_EXCEPT);
-  if (g_fpe_installed) {
+  if (g_fpe_saved) {
     sigaction(SIGFPE, &g_old_fpe, nullptr);
-    g_fpe_installed = false;
+    g_fpe_saved = false;
   }
   sigset_t s;
   sigemptyset(&s);
   sigaddset(&s, SIGFPE);
   sigprocmask(SIG_UNBLOCK, &s, nullptr);
-  g_trap_handler = nullptr;
 }
 
-}  // namespace fuzz_os
+}  // namespace
+
+void script(const std::vector<Fault>& faults) {
+  g_faults.clear();
+  for (const Fault& f : faults) g_faults.push_back(Scripted{f, 0});
+  g_writes.clear();
+}
+
+void streams_in_memory(const std::uint8_t* input, std::size_t size, bool console_in, bool console_out) {
+  g_memory = true;
+  g_in.assign(input ? reinterpret_cast<const char*>(input) : "", input ? size : 0);
+  g_in_pos = 0;
+  g_console_in = console_in;
+  g_console_out = console_out;
+  g_hook = nullptr;
+  g_out.clear();
+  g_err.clear();
+}
+
+void streams_real() { g_memory = false; }
+
+void set_piece_hook(PieceHook hook) { g_hook = hook; }
+
+const std::string& out_bytes() { return g_out; }
+const std::string& err_bytes() { return g_err; }
+
+std::vector<std::size_t> write_sizes(const char* on) {
+  std::vector<std::size_t> sizes;
+  for (const Logged& w : g_writes)
+    if (w.on == on) sizes.push_back(w.size);
+  return sizes;
+}
+
+int run(void (*body)()) {
+  // Whatever the run leaves set, the next setjmp starts clean.
+  static volatile int status;
+  status = -1;
+  g_in_run = true;
+  if (int code = setjmp(g_exit)) {
+    status = code - 1;
+  } else {
+    body();
+  }
+  g_in_run = false;
+  restore_fp();
+  return status;
+}
+
+}  // namespace tw::os_memory
 
 namespace tw::os {
 
-void init() {
-  if (!fuzz_os::g_m.real_std) return;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = SIG_IGN;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGPIPE, &sa, nullptr);
-}
-Handle std_handle(Std which) { return static_cast<Handle>(which); }
+using namespace os_memory;
+
+void init() { os_real::init(); }
+
+Handle std_handle(Std which) { return os_real::std_handle(which); }
+
 bool is_char_device(Handle h) {
-  if (fuzz_os::g_m.real_std) {
-    struct stat sb;
-    return ::fstat(static_cast<int>(h), &sb) == 0 && S_ISCHR(sb.st_mode);
-  }
-  return h == 0 ? fuzz_os::g_console : h == 1 && fuzz_os::g_console_out;
+  if (!memory_stream(h)) return os_real::is_char_device(h);
+  if (h == os_real::std_handle(Std::In)) return g_console_in;
+  return h == os_real::std_handle(Std::Out) && g_console_out;
 }
+
 Handle open_existing(const char* name, Access access, Err* err, bool* missing) {
-  using namespace fuzz_os;
-  *missing = false;
-  *err = Err::Access;
-  if (!g_m.files) return kNoHandle;
-  // Each open of the program starts with a read-write attempt.
-  if (access == Access::ReadWrite) ++g_opens;
-  int nth = g_opens - 1;
-  if (nth == g_m.refuse_open) return kNoHandle;
-  if (g_m.directory && std::strcmp(name, g_m.directory) == 0) {
-    *err = access == Access::Read ? Err::Access : Err::IsDir;
+  if (const Fault* f = refusal(Call::OpenExisting, name)) {
+    *missing = f->error == ENOENT;
+    *err = reason(*f);
     return kNoHandle;
   }
-  for (int i = 0; i < kFiles; ++i)
-    if (g_files[i].used && std::strcmp(g_files[i].name, name) == 0) {
-      if (nth == g_m.read_only_open && access != Access::Read) return kNoHandle;
-      g_files[i].can_write = access != Access::Read;
-      *err = Err::None;
-      return kFileBase + i;
-    }
-  *missing = true;
-  *err = Err::NotFound;
-  return kNoHandle;
+  Handle h = os_real::open_existing(name, access, err, missing);
+  remember(h, name);
+  return h;
 }
+
 Handle create_new(const char* name, Err* err, bool* exists) {
-  using namespace fuzz_os;
-  *exists = false;
-  for (int i = 0; i < kFiles; ++i) {
-    if (g_files[i].used) continue;
-    if (std::strlen(name) >= sizeof g_files[0].name) break;
-    MemFile& f = g_files[i];
-    f.used = true;
-    std::strcpy(f.name, name);
-    f.len = 0;
-    f.can_write = true;
-    *err = Err::None;
-    return kFileBase + i;
+  if (const Fault* f = refusal(Call::CreateNew, name)) {
+    *exists = f->error == EEXIST;
+    *err = reason(*f);
+    return kNoHandle;
   }
-  *err = Err::TooMany;
-  return kNoHandle;
+  Handle h = os_real::create_new(name, err, exists);
+  remember(h, name);
+  return h;
 }
-Handle open_through_link(const char*, Err* err) {
-  *err = Err::NotFound;
-  return kNoHandle;
+
+Handle open_through_link(const char* name, Err* err) {
+  if (const Fault* f = refusal(Call::OpenThroughLink, name)) {
+    *err = reason(*f);
+    return kNoHandle;
+  }
+  Handle h = os_real::open_through_link(name, err);
+  remember(h, name);
+  return h;
 }
-bool is_directory(const char* name) {
-  return fuzz_os::g_m.directory && std::strcmp(name, fuzz_os::g_m.directory) == 0;
+
+bool is_directory(const char* name) { return os_real::is_directory(name); }
+
+FileKind file_kind(Handle h, long long* size, Err* err) {
+  if (const Fault* f = refusal(Call::FileKind, name_of(h))) {
+    *err = reason(*f);
+    return FileKind::Other;
+  }
+  return os_real::file_kind(h, size, err);
 }
-FileKind file_kind(Handle, long long* size, Err*) {
-  *size = 0;
-  return FileKind::Regular;
-}
+
 Err truncate_file(Handle h) {
-  fuzz_os::MemFile* f = fuzz_os::file_of(h);
-  if (!f) return fuzz_os::g_m.files ? Err::BadHandle : Err::None;
-  f->len = 0;
-  return Err::None;
+  if (const Fault* f = refusal(Call::Truncate, name_of(h))) return reason(*f);
+  return os_real::truncate_file(h);
 }
+
 Err write_all(Handle h, const char* data, std::size_t n, std::size_t* accepted) {
-  using namespace fuzz_os;
-  if (h == 1 && g_m.log_writes && g_nwrites < kWriteLog) g_writes[g_nwrites++] = n;
-  if (g_m.real_std && (h == 1 || h == 2)) return real_write(static_cast<int>(h), data, n, accepted);
-  if (accepted) *accepted = n;
-  if (!g_m.files && g_m.console_room < 0) return Err::None;
-  if (h == 1) {
-    std::size_t k = n;
-    Err e = Err::None;
-    if (g_m.console_room >= 0 && g_out_total + n > static_cast<std::size_t>(g_m.console_room)) {
-      k = static_cast<std::size_t>(g_m.console_room) - g_out_total;
-      e = Err::BrokenPipe;
-    }
-    keep(g_out, &g_out_len, data, k);
-    g_out_total += k;
-    if (accepted) *accepted = k;
-    return e;
+  const char* on = name_of(h);
+  g_writes.push_back(Logged{on ? on : "", n});
+  if (Fault* f = refusal(Call::Write, on)) {
+    // The part a filling disk still took; a fault for good takes it once.
+    std::size_t k = f->taken < n ? f->taken : n;
+    f->taken -= k;
+    std::size_t took = 0;
+    if (k > 0) put(h, data, k, &took);
+    if (accepted) *accepted = took;
+    return reason(*f);
   }
-  if (h == 2) {
-    keep(g_err, &g_err_len, data, n);
-    return Err::None;
-  }
-  MemFile* f = file_of(h);
-  if (!f) {
-    if (accepted) *accepted = 0;
-    return Err::BadHandle;
-  }
-  std::size_t room = kFileCap - f->len;
-  Err e = Err::None;
-  if (g_m.file_room >= 0 && static_cast<std::size_t>(g_m.file_room - g_file_total) < room)
-    room = static_cast<std::size_t>(g_m.file_room - g_file_total);
-  std::size_t k = n;
-  if (k > room) {
-    k = room;
-    e = Err::NoSpace;
-  }
-  std::memcpy(f->data + f->len, data, k);
-  f->len += k;
-  g_file_total += static_cast<long>(k);
-  if (accepted) *accepted = k;
-  return e;
+  return put(h, data, n, accepted);
 }
+
 Err close_file(Handle h) {
-  if (fuzz_os::g_m.files && !fuzz_os::file_of(h)) return Err::BadHandle;
-  return Err::None;
+  const Fault* f = refusal(Call::Close, name_of(h));
+  // A refused close lets the handle go all the same, as POSIX does.
+  forget(h);
+  Err e = memory_stream(h) ? Err::None : os_real::close_file(h);
+  return f ? reason(*f) : e;
 }
+
 long read_some(Handle h, char* buf, std::size_t n, Err* err) {
-  if (err) *err = Err::None;
-  if (h == 0 && fuzz_os::g_m.real_std) {
-    for (;;) {
-      ssize_t r = ::read(0, buf, n);
-      if (r >= 0) return static_cast<long>(r);
-      if (errno == EINTR) continue;
-      if (err) *err = fuzz_os::err_of(errno);
-      return -1;
-    }
-  }
-  if (h == 0 && fuzz_os::g_m.stdin_refused) {
-    if (err) *err = Err::Io;
+  if (const Fault* f = refusal(Call::Read, name_of(h))) {
+    if (err) *err = reason(*f);
     return -1;
   }
-  if (h != 0) {
+  if (!memory_stream(h)) return os_real::read_some(h, buf, n, err);
+  if (err) *err = Err::None;
+  if (h != os_real::std_handle(Std::In)) {
     if (err) *err = Err::BadHandle;
     return -1;
   }
-  return fuzz_os::read_input(buf, n);
+  return read_memory(buf, n);
 }
-bool get_env(const char*, char* buf, std::size_t cap, std::size_t* len) {
-  if (len) *len = 0;
-  if (buf && cap) buf[0] = '\0';
-  return false;
+
+bool get_env(const char* name, char* buf, std::size_t cap, std::size_t* len) {
+  return os_real::get_env(name, buf, cap, len);
 }
-int run_command(const char*, const char*) { return -1; }
+
+int run_command(const char* interpreter, const char* command) {
+  if (refusal(Call::Run, interpreter)) return -1;
+  return os_real::run_command(interpreter, command);
+}
+
 void enable_fp_traps(TrapHandler handler) {
-  using namespace fuzz_os;
-  if (!g_m.real_traps) return;
-  g_trap_handler = handler;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_sigaction = on_sigfpe;
-  sa.sa_flags = SA_SIGINFO;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGFPE, &sa, g_fpe_installed ? nullptr : &g_old_fpe);
-  g_fpe_installed = true;
-  feclearexcept(FE_ALL_EXCEPT);
-  feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  // The handler the run replaces comes back when the run ends.
+  if (g_in_run && !g_fpe_saved) g_fpe_saved = sigaction(SIGFPE, nullptr, &g_old_fpe) == 0;
+  os_real::enable_fp_traps(handler);
 }
+
 void exit_process(int status) {
-  if (fuzz_os::g_m.real_std) _exit(status);
-  std::longjmp(fuzz_os::exit_jump, status + 1);
+  if (g_in_run) std::longjmp(g_exit, status + 1);
+  os_real::exit_process(status);
+  std::abort();  // not reached: the platform's exit does not return
 }
 
 }  // namespace tw::os

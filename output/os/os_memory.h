@@ -1,57 +1,84 @@
-// The in-memory operating-system layer of the fuzz targets.
+// The tests' operating system: the platform layer itself underneath, with
+// the two things a real machine will not do on demand.
+//
+// - Faults: any call of os.h that can be refused is refused with the system
+//   error a test names, at the nth such call, once or for good. A test
+//   scripts a list of them; there is no other way to make the machine fail.
+// - The standard streams in memory: standard input served from bytes,
+//   standard output and error kept, each write as it came.
+//
+// Files are the real ones, in the working directory, opened, cut, written
+// and closed by the platform layer's own code. Linked in place of the
+// platform layer, for the in-process tests and the fuzz targets (POSIX).
 #pragma once
 
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
-namespace fuzz_os {
+namespace tw::os_memory {
 
-// Standard input from these bytes. A console hands out one line per read,
-// as a terminal in line mode does, and takes byte 4 as Ctrl-D. Standard
-// output is a console with it, unless set_output_console says otherwise.
-void set_input(const std::uint8_t* data, std::size_t size, bool console);
-void set_output_console(bool console);
+// The calls of os.h that the system may refuse.
+enum class Call : std::uint8_t {
+  OpenExisting,
+  CreateNew,
+  OpenThroughLink,
+  FileKind,
+  Truncate,
+  Write,
+  Close,
+  Read,
+  Run,  // run_command: the interpreter cannot be started (-1)
+};
 
-// Sees every read of standard input: at is where its bytes start in the
-// data, len how many it would deliver. Returns how many it does deliver (at
-// most len); a shortened console read leaves a Ctrl-D after it unread.
-// set_input clears it.
+// The standard streams, named for Fault::on.
+inline constexpr char kStdIn[] = "<stdin>";
+inline constexpr char kStdOut[] = "<stdout>";
+inline constexpr char kStdErr[] = "<stderr>";
+
+// The nth call (from 1) of its kind on its file or stream is refused with
+// the system's error number, mapped to the program's reason as the platform
+// layer maps it; for good, every later such call too. A write may take some
+// bytes before it is refused, as a disk that fills does.
+struct Fault {
+  Call call;
+  const char* on;  // the file's name as the program gave it, or a stream; nullptr: any
+  long nth;
+  int error;       // errno
+  bool for_good;
+  std::size_t taken = 0;  // a refused write: bytes the system took first (the first refusal only)
+};
+
+// The faults from now on, each counting its calls from zero; none by default.
+void script(const std::vector<Fault>& faults);
+
+// Standard streams in memory: input from these bytes, output and error kept.
+// A console input hands out one line per read, as a terminal in line mode
+// does, and takes byte 4 as Ctrl-D; console_out makes standard output a
+// terminal too. Forgets what the streams kept before.
+void streams_in_memory(const std::uint8_t* input, std::size_t size, bool console_in, bool console_out);
+// The process's own standard streams (the default).
+void streams_real();
+
+// Sees every read of standard input in memory: at is where its bytes start
+// in the input, len how many it would deliver. Returns how many it does
+// deliver (at most len); a shortened console read leaves a Ctrl-D after it
+// unread. streams_in_memory clears it.
 using PieceHook = std::size_t (*)(std::size_t at, std::size_t len);
 void set_piece_hook(PieceHook hook);
 
-// exit_process jumps here, with the status plus one.
-extern std::jmp_buf exit_jump;
+// What standard output and error took, in memory.
+const std::string& out_bytes();
+const std::string& err_bytes();
+// The size of every write on a file or stream, in order, as asked (refused
+// ones included), since the last script().
+std::vector<std::size_t> write_sizes(const char* on);
 
-// For the whole-program target. Off (the default): every open is refused
-// and standard output and error are swallowed, as above.
-struct Machine {
-  bool files = false;          // files in memory, made on first open
-  long file_room = -1;         // bytes every file together takes; then a full disk
-  int refuse_open = -1;        // this open (0: the first) is refused
-  int read_only_open = -1;     // this open finds a file it may only read
-  bool old_files = false;      // both files exist, holding old records
-  long console_room = -1;      // bytes standard output takes; then a broken pipe
-  bool stdin_refused = false;  // every read of standard input fails
-  bool real_traps = false;     // enable_fp_traps does enable them, on SIGFPE
-  const char* directory = nullptr;  // a name that is a directory: its open is refused
-  bool log_writes = false;     // keep the size of every write to standard output
-  // The process's own standard streams, and a real exit: files in memory
-  // under a program that otherwise behaves as the real one.
-  bool real_std = false;
-};
-void set_machine(const Machine& m);
-// What the run left: standard output and error, and a file by name
-// (nullptr when it was never made). Output beyond 256 KiB is counted only.
-const char* out_bytes(std::size_t* len);
-const char* err_bytes(std::size_t* len);
-const char* file_bytes(const char* name, std::size_t* len);
-// The sizes of the writes to standard output, in order (log_writes).
-const std::size_t* out_writes(int* n);
-// After a run that may have trapped: traps off, flags clear, SIGFPE back to
-// the handler it had before the run and unblocked.
-void restore_fp();
+// Runs body as a whole run in this process: the run's exit comes back here,
+// and its status is returned (-1 when body returns by itself). Afterwards
+// floating-point traps are off and their flags clear, and SIGFPE is as
+// before the run. Outside run() an exit ends the process.
+int run(void (*body)());
 
-inline constexpr std::size_t kFileCap = 1 << 20;  // a larger file is a full disk
-
-}  // namespace fuzz_os
+}  // namespace tw::os_memory

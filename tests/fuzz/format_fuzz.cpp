@@ -1,16 +1,16 @@
 // The formatter on any format text and any items. The first byte picks the
 // destination (a text variable, a file unit, the console, or the walker
 // alone over a sink of its own) and the second the length of the format
-// text that follows; then come items, each a kind byte and its value. A write either ends the
-// run through a report or hands over records; a text variable is filled to
-// its length and not a byte beyond; finite values raise no trap flag.
+// text that follows; then come items, each a kind byte and its value. A
+// write either ends the run through a report or hands over records; a text
+// variable is filled to its length and not a byte beyond; finite values
+// raise no trap flag.
 #include <cfenv>
 #include <cmath>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
+#include <string>
 
 #include "output/report/failure.h"
 #include "output/io/fileio.h"
@@ -42,6 +42,48 @@ tw::os::Err seen(tw::Sink& s, std::size_t len, bool left_open) {
   r->open_seen = left_open;
   ++r->records;
   return tw::os::Err::None;
+}
+
+// One write and what it needs, for the run below.
+struct Write {
+  tw::Format f;
+  const tw::Item* items;
+  int n;
+  int dest_kind;
+  int text_len;
+  bool finite;
+  char text[64 + 8];
+  Seen s;
+} g;
+
+void one_write() {
+  tw::failure_reset();
+  tw::fileio_reset();
+  std::feclearexcept(FE_ALL_EXCEPT);
+  switch (g.dest_kind) {
+    case 0:
+      tw::write_text(g.text, g.text_len, g.f, g.items, g.n);
+      break;
+    case 1:
+      tw::unit_open(6, "F", 1);
+      tw::write_unit(6, g.f, g.items, g.n);
+      break;
+    case 2:
+      tw::write_console(g.f, g.items, g.n);
+      break;
+    default: {
+      tw::Sink sink{g.s.window, seen, &g.s};
+      tw::Outcome o = tw::format_run(sink, g.f, g.items, g.n);
+      // A text that cannot be read yields no record; every other write
+      // yields at least one.
+      check(o.ok() ? g.s.records > 0 : o.faulted());
+      if (!g.f.ok) check(g.s.records == 0);
+      break;
+    }
+  }
+  if (g.finite) check(std::fetestexcept(kTraps) == 0);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  tw::end_run(0);
 }
 
 }  // namespace
@@ -86,55 +128,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  fuzz_os::Machine m;
-  m.files = true;
-  fuzz_os::set_machine(m);
-  fuzz_os::set_input(nullptr, 0, false);
-  char text[64 + 8];
-  std::memset(text, 0x5a, sizeof text);
-  Seen s;
-  static volatile int status;
-  status = -1;
-  if (int code = setjmp(fuzz_os::exit_jump)) {
-    status = code - 1;
-  } else {
-    tw::failure_reset();
-    tw::fileio_reset();
-    tw::Format f = tw::format_compile(ftext, flen);
-    std::feclearexcept(FE_ALL_EXCEPT);
-    switch (dest_kind) {
-      case 0:
-        tw::write_text(text, text_len, f, items, n);
-        break;
-      case 1:
-        tw::unit_open(6, "F", 1);
-        tw::write_unit(6, f, items, n);
-        break;
-      case 2:
-        tw::write_console(f, items, n);
-        break;
-      default: {
-        tw::Sink sink{s.window, seen, &s};
-        tw::Outcome o = tw::format_run(sink, f, items, n);
-        // A text that cannot be read yields no record; every other write
-        // yields at least one.
-        check(o.ok() ? s.records > 0 : o.faulted());
-        if (!f.ok) check(s.records == 0);
-        break;
-      }
-    }
-    if (finite) check(std::fetestexcept(kTraps) == 0);
-    std::feclearexcept(FE_ALL_EXCEPT);
-    tw::end_run(0);
-  }
+  // The write as a run of its own: a refusal ends it through the report.
+  tw::os_memory::streams_in_memory(nullptr, 0, false, false);
+  tw::os_memory::script({});
+  std::memset(g.text, 0x5a, sizeof g.text);
+  g.s = Seen{};
+  g.f = tw::format_compile(ftext, flen);
+  g.items = items;
+  g.n = n;
+  g.dest_kind = dest_kind;
+  g.text_len = text_len;
+  g.finite = finite;
+  const int status = tw::os_memory::run(one_write);
   std::feclearexcept(FE_ALL_EXCEPT);
   check(status == 0 || status == 1);
-  std::size_t elen = 0;
-  const char* err = fuzz_os::err_bytes(&elen);
+  const std::string& err = tw::os_memory::err_bytes();
   // A report exactly when the run failed.
-  check((status == 1) == (elen > 0));
-  if (status == 1) check(std::string_view(err, elen).find("run-time error ") != std::string_view::npos);
-  for (std::size_t i = static_cast<std::size_t>(text_len); i < sizeof text; ++i)
-    check(text[i] == 0x5a);
+  check((status == 1) == !err.empty());
+  if (status == 1) check(err.find("run-time error ") != std::string::npos);
+  for (std::size_t i = static_cast<std::size_t>(text_len); i < sizeof g.text; ++i)
+    check(g.text[i] == 0x5a);
   return 0;
 }

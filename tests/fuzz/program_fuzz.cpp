@@ -1,14 +1,16 @@
-// The whole dialogue and computation in one process. The first byte picks
-// the console mode and a fault of the machine, the second sizes the fault,
-// the rest answers both menus. Every run must end with status 0 or 1, one
-// report exactly when the status is 1, the five blocks in order after a
-// full run, and after a refused write only bytes that a run without the
-// fault would have written, up to exactly what the system took.
-#include <csetjmp>
+// The whole dialogue and computation in one process. The first four bytes
+// script one fault of the machine (which call, on what, the how-manyth,
+// which error, once or for good, and how much of a refused write is taken),
+// the console mode and old files; the rest answers both menus. Every run
+// must end with status 0 or 1, one report exactly when the status is 1, the
+// five blocks in order after a full run, and after a refusal only bytes that
+// a run without it would have written, up to exactly what the system took.
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/program.h"
 #include "driver/params.h"
@@ -31,24 +33,26 @@ void check(bool ok) {
 }
 
 // The menus alone, over the same bytes, to see the map parameters asked for.
-bool dense(const std::uint8_t* data, std::size_t size, bool console) {
-  fuzz_os::set_machine({});
-  fuzz_os::set_input(data, size, console);
+void menus() {
   tw::state_reset();
   tw::fileio_reset();
   tw::failure_reset();
   tw::reader_reset();
   tw::lire_reset();
-  if (setjmp(fuzz_os::exit_jump) == 0) {
-    tw::ParamSet& fl = tw::st.fluid;
-    tw::st.count = 7;
-    tw::LIRE(fl.title, tw::kTextLen, tw::st.count, &fl.labels[0][0], tw::kTextLen, fl.values, fl.desc,
-             fl.desc_len);
-    tw::ParamSet& pm = tw::st.params;
-    tw::st.count = 6;
-    tw::LIRE(pm.title, tw::kTextLen, tw::st.count, &pm.labels[0][0], tw::kTextLen, pm.values, pm.desc,
-             pm.desc_len);
-  }
+  tw::ParamSet& fl = tw::st.fluid;
+  tw::st.count = 7;
+  tw::LIRE(fl.title, tw::kTextLen, tw::st.count, &fl.labels[0][0], tw::kTextLen, fl.values, fl.desc,
+           fl.desc_len);
+  tw::ParamSet& pm = tw::st.params;
+  tw::st.count = 6;
+  tw::LIRE(pm.title, tw::kTextLen, tw::st.count, &pm.labels[0][0], tw::kTextLen, pm.values, pm.desc,
+           pm.desc_len);
+}
+
+bool dense(const std::uint8_t* data, std::size_t size, bool console) {
+  tw::os_memory::streams_in_memory(data, size, console, console);
+  tw::os_memory::script({});
+  tw::os_memory::run(menus);
   const double* v = tw::st.params.values;
   for (int i : {4, 5})
     if (!(v[i] >= -kMaxPerDecade && v[i] <= kMaxPerDecade)) return true;
@@ -57,10 +61,20 @@ bool dense(const std::uint8_t* data, std::size_t size, bool console) {
   return false;
 }
 
-using Run = fuzz_os::WholeRun;
+using twrun::Call;
+using twrun::Fault;
+using tw::os_memory::kStdErr;
+using tw::os_memory::kStdIn;
+using tw::os_memory::kStdOut;
 
-Run run(const std::uint8_t* data, std::size_t size, const fuzz_os::Machine& m, bool console) {
-  return fuzz_os::run_whole(data, size, m, console);
+// The launch is refused at once: no process is started.
+const Fault kNoLaunch{Call::Run, nullptr, 1, ENOENT, true};
+
+twrun::WholeRun run(const std::uint8_t* data, std::size_t size, const std::vector<Fault>& faults, bool console,
+                    bool old_files) {
+  std::vector<Fault> all = faults;
+  all.push_back(kNoLaunch);
+  return twrun::run_whole(data, size, all, console, old_files);
 }
 
 int count(const std::string& hay, const char* needle) {
@@ -102,37 +116,37 @@ void check_plot(const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  if (size < 4) return 0;
+  static const char* const kOn[8] = {twrun::kCurves, twrun::kPlot, kStdOut, kStdIn, kStdErr,
+                                     nullptr, nullptr, nullptr};
+  static const int kErrors[8] = {ENOSPC, EACCES, EIO, EROFS, EPIPE, EDQUOT, EISDIR, ENOENT};
   const bool console = data[0] & 1;
-  const int fault = (data[0] >> 1) & 7;
-  const long amount = static_cast<long>(data[1]) * 37;
-  data += 2;
-  size -= 2;
+  const bool old_files = data[0] & 2;
+  const int call = (data[0] >> 2) & 15;  // 8 and above: no fault
+  const bool faulted = call < static_cast<int>(Call::Run);
+  Fault fault{static_cast<Call>(faulted ? call : 0), kOn[data[1] & 7], 1 + data[2] % 64, kErrors[(data[1] >> 3) & 7],
+              (data[0] & 64) != 0, static_cast<std::size_t>(data[3]) * 37};
+  data += 4;
+  size -= 4;
   if (dense(data, size, console)) return 0;
 
-  fuzz_os::Machine m;
-  m.files = true;
-  m.real_traps = true;
-  switch (fault) {
-    case 1: m.file_room = amount; break;
-    case 2: m.refuse_open = static_cast<int>(amount & 1); break;
-    case 3: m.read_only_open = static_cast<int>(amount & 1); break;
-    case 4: m.old_files = true; break;
-    case 5: m.console_room = amount * 4; break;
-    case 6: m.stdin_refused = true; break;
-    default: break;
-  }
-  Run r = run(data, size, m, console);
+  std::vector<Fault> faults;
+  if (faulted) faults.push_back(fault);
+  const twrun::WholeRun r = run(data, size, faults, console, old_files);
 
+  // A refused write to standard error may cut the report short.
+  const bool err_refusable = faulted && fault.call == Call::Write && (fault.on == nullptr || fault.on == kStdErr);
   check(r.status == 0 || r.status == 1);
-  if (r.status == 1) {
+  if (err_refusable) {
+    check(count(r.err, "run-time error ") <= 1);
+  } else if (r.status == 1) {
     check(count(r.err, "run-time error ") == 1);
     check(r.err.rfind("\r\n", 0) == 0);
   } else {
     check(r.err.empty());
   }
   const bool stopped = count(r.out, "Retour DOS\r\n") > 0 && r.status == 0;
-  const std::string old = m.old_files ? "OLD\r\n" : "";
+  const std::string old = old_files ? twrun::kOld : "";
   if (stopped) {
     // A stop in a menu writes nothing: old files stay as they were.
     check(r.curves == old && r.plot == old);
@@ -142,28 +156,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_plot(r.plot);
   }
 
-  if (fault == 1 || fault == 5) {
-    fuzz_os::Machine plain;
-    plain.files = true;
-    plain.real_traps = true;
-    Run ref = run(data, size, plain, console);
+  // A refusal other than of a read leaves the dialogue as it was: up to it,
+  // the files hold what a run without it wrote (or their old records).
+  if (faulted && fault.call != Call::Read) {
+    const twrun::WholeRun ref = run(data, size, {}, console, old_files);
+    const std::vector<std::size_t> ref_curve_writes = tw::os_memory::write_sizes(twrun::kCurves);
+    const std::vector<std::size_t> ref_out_writes = tw::os_memory::write_sizes(kStdOut);
     check(ref.status == r.status || r.status == 1);
-    check(prefix_of(r.curves, ref.curves));
-    check(prefix_of(r.plot, ref.plot));
-    if (fault == 1) {
-      long total = static_cast<long>(ref.curves.size() + ref.plot.size());
-      if (total > m.file_room && ref.curves.size() < fuzz_os::kFileCap) {
-        // The full disk is met: exactly the bytes it took, and one report.
+    check(prefix_of(r.curves, ref.curves) || r.curves == old);
+    check(prefix_of(r.plot, ref.plot) || r.plot == old);
+    // A refused write on a named file or the console: exactly the bytes
+    // the system took, and nothing after them.
+    if (fault.call == Call::Write && (fault.on == twrun::kCurves || fault.on == kStdOut)) {
+      const std::vector<std::size_t>& w = fault.on == kStdOut ? ref_out_writes : ref_curve_writes;
+      const std::string& got = fault.on == kStdOut ? r.out : r.curves;
+      const std::string& full = fault.on == kStdOut ? ref.out : ref.curves;
+      if (static_cast<std::size_t>(fault.nth) <= w.size()) {
+        std::size_t took = 0;
+        for (long k = 0; k + 1 < fault.nth; ++k) took += w[static_cast<std::size_t>(k)];
+        std::size_t last = w[static_cast<std::size_t>(fault.nth - 1)];
+        took += fault.taken < last ? fault.taken : last;
         check(r.status == 1);
-        check(static_cast<long>(r.curves.size() + r.plot.size()) == m.file_room);
-      }
-    } else {
-      check(prefix_of(r.out, ref.out));
-      if (static_cast<long>(ref.out.size()) > m.console_room && ref.out.size() < 256 * 1024) {
-        // The console goes dead where the pipe broke; nothing follows.
-        check(r.status == 1);
-        check(static_cast<long>(r.out.size()) == m.console_room);
-        check(r.err.find(": WRITE(CON)") != std::string::npos);
+        check(got == full.substr(0, took));
+        // A refusal after another failure is let go; before, it is the report.
+        if (fault.on == kStdOut && ref.status == 0) check(r.err.find(": WRITE(CON)") != std::string::npos);
+      } else {
+        check(got == full);
       }
     }
   }

@@ -9,7 +9,6 @@
 // stops where the rules put it.
 #include <cerrno>
 #include <cfenv>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -147,19 +146,14 @@ bool after_failure(const Spot& s, bool console) {
   }
 }
 
-// Requests until the end of input, over one of four target lists.
-void reads(const std::uint8_t* data, std::size_t size, std::uint8_t seed, bool console, bool out_console,
-           int layout) {
-  fuzz_os::set_input(data, size, console);
-  fuzz_os::set_output_console(console && out_console);
-  fuzz_os::set_piece_hook(serve);
-  g_data = data;
-  g_split = !console;
-  g_npieces = 0;
-  g_overflow = false;
-  g_rng = 0x9E3779B9u ^ (static_cast<std::uint32_t>(seed) * 0x01000193u);
-  bool shared = console && out_console;
-  if (setjmp(fuzz_os::exit_jump)) return;
+bool g_console = false, g_shared = false;
+int g_layout = 0;
+
+// Requests until the end of input, over one of four target lists; a run of
+// its own, which the end of the run may cut short.
+void reads_run() {
+  const bool console = g_console, shared = g_shared;
+  const int layout = g_layout;
   tw::failure_reset();
   tw::fileio_reset();
   tw::reader_reset();
@@ -218,6 +212,22 @@ void reads(const std::uint8_t* data, std::size_t size, std::uint8_t seed, bool c
     else
       check(after_failure(s, console));
   }
+}
+
+void reads(const std::uint8_t* data, std::size_t size, std::uint8_t seed, bool console, bool out_console,
+           int layout) {
+  tw::os_memory::streams_in_memory(data, size, console, console && out_console);
+  tw::os_memory::set_piece_hook(serve);
+  tw::os_memory::script({});
+  g_data = data;
+  g_split = !console;
+  g_npieces = 0;
+  g_overflow = false;
+  g_rng = 0x9E3779B9u ^ (static_cast<std::uint32_t>(seed) * 0x01000193u);
+  g_console = console;
+  g_shared = console && out_console;
+  g_layout = layout;
+  tw::os_memory::run(reads_run);
 }
 
 // A number in one of the read's spellings, built from the bytes, next to
