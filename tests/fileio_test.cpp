@@ -147,6 +147,10 @@ TEST(FileUnit, RefusedOpens) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, report(": OPEN(" + c.name + ")", c.number, "cannot open file: " + c.reason));
   }
+  // A name the system cannot take: the report shows it up to its NUL.
+  RunResult nul = child(dir, [] { open(6, std::string("bad\0name", 8)); });
+  EXPECT_EQ(nul.status, 1);
+  EXPECT_EQ(nul.err, report(": OPEN(bad)", "F6013", "cannot open file: invalid file name"));
   // 260 characters is still a name.
   const std::string longest = "./sub/" + std::string(254, 'n');
   RunResult ok = child(dir, [&] {
