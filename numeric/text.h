@@ -1,5 +1,5 @@
-// Unsigned integers as decimal text, the one routine for every number the
-// program writes by itself.
+// Integers as decimal text, the one routine for every number the program
+// writes by itself.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +62,15 @@ inline int to_text(std::uint64_t v, char* out, int min_digits = 1) {
   if (n < min_digits) n = min_digits > 20 ? 20 : min_digits;
   to_text_fixed(v, out, n);
   return n;
+}
+
+// v with a minus sign first when negative, then at least min_digits digits
+// (the sign is not one of them); returns the characters written, at most 21.
+inline int to_text_signed(std::int64_t v, char* out, int min_digits = 1) {
+  std::uint64_t u = v < 0 ? std::uint64_t(0) - std::uint64_t(v) : std::uint64_t(v);
+  int n = 0;
+  if (v < 0) out[n++] = '-';
+  return n + to_text(u, out + n, min_digits);
 }
 
 }  // namespace tw

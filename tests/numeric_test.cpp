@@ -135,4 +135,22 @@ TEST(ToText, Digits) {
   }
 }
 
+// The sign is not a digit: min_digits pads the magnitude after it.
+TEST(ToText, Signed) {
+  struct Case {
+    std::int64_t v;
+    int min;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 1, "0"},     {-7, 1, "-7"},        {-7, 3, "-007"},  {42, 3, "042"},
+      {-2147483647 - 1, 1, "-2147483648"},   {INT64_MIN, 1, "-9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    char buf[24];
+    int n = tw::to_text_signed(c.v, buf, c.min);
+    EXPECT_EQ(std::string(buf, std::size_t(n)), c.text);
+  }
+}
+
 }  // namespace

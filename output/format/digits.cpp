@@ -5,6 +5,7 @@
 
 #include "numeric/bigint.h"
 #include "numeric/text.h"
+#include "output/format/field.h"
 
 namespace tw {
 
@@ -232,8 +233,6 @@ std::uint64_t round_to_n(std::uint64_t d18, int n) {
   }
 }
 
-void stars(char* out, int w) { std::memset(out, '*', std::size_t(w)); }
-
 // The exponent part: E, sign and two digits, or sign and three digits.
 void put_exponent(char* p, int expo) {
   int mag = expo < 0 ? -expo : expo;
@@ -245,13 +244,6 @@ void put_exponent(char* p, int expo) {
   }
   p[0] = expo < 0 ? '-' : '+';
   to_text_fixed(std::uint64_t(mag), p + 1, 3);
-}
-
-inline char digit_at(const DecDigits& dd, int i) { return i < dd.n ? dd.d[i] : '0'; }
-
-char* put_digits(char* p, const DecDigits& dd, int from, int count) {
-  for (int j = 0; j < count; ++j) *p++ = digit_at(dd, from + j);
-  return p;
 }
 
 }  // namespace
@@ -272,12 +264,9 @@ void e_field_exact(char* out, int w, int d, int k, double v) {
   int after = k > 0 ? d - k + 1 : d + k;
   int mag = expo < 0 ? -expo : expo;
   int tl = int(minus) + lead + 1 + zeros + after + 4;
-  if (mag > 999 || tl > w) {
-    stars(out, w);
-    return;
-  }
-  std::memset(out, ' ', std::size_t(w - tl));
-  char* p = out + (w - tl);
+  // A four-digit exponent has no form: asterisks, as for a narrow field.
+  char* p = right_align(out, w, mag > 999 ? w + 1 : tl);
+  if (p == nullptr) return;
   if (minus) *p++ = '-';
   p = put_digits(p, dd, 0, lead);
   *p++ = '.';
@@ -312,18 +301,9 @@ void e_field(char* out, int w, int d, int k, double v) {
   int zeros = k < 0 ? -k : 0;
   int after = n_sig - lead;
   int tl = int(minus) + lead + 1 + zeros + after + 4;
-  if (mag > 999 || tl > w) {
-    stars(out, w);
-    return;
-  }
-  if (w >= 8 && w <= 16) {
-    // Two overlapping stores of blanks, cheaper than a call for so few.
-    std::memcpy(out, "        ", 8);
-    std::memcpy(out + w - 8, "        ", 8);
-  } else {
-    std::memset(out, ' ', std::size_t(w - tl));
-  }
-  char* p = out + (w - tl);
+  // A four-digit exponent has no form: asterisks, as for a narrow field.
+  char* p = right_align(out, w, mag > 999 ? w + 1 : tl);
+  if (p == nullptr) return;
   if (minus) *p++ = '-';
   if (pair_form) {
     std::uint32_t first = std::uint32_t(r / 1000000u);

@@ -4,6 +4,7 @@
 
 #include "numeric/text.h"
 #include "output/format/digits.h"
+#include "output/format/field.h"
 
 namespace tw {
 
@@ -46,25 +47,6 @@ Outcome refused(os::Err e) {
   return Outcome{static_cast<int>(e)};
 }
 
-void stars(char* out, int w) { std::memset(out, '*', std::size_t(w)); }
-
-// Blanks before a text of tl characters in a field of w; false on overflow.
-char* right_align(char* out, int w, int tl) {
-  if (tl > w) {
-    stars(out, w);
-    return nullptr;
-  }
-  std::memset(out, ' ', std::size_t(w - tl));
-  return out + (w - tl);
-}
-
-inline char digit_at(const DecDigits& dd, int i) { return i < dd.n ? dd.d[i] : '0'; }
-
-char* put_digits(char* p, const DecDigits& dd, int from, int count) {
-  for (int j = 0; j < count; ++j) *p++ = digit_at(dd, from + j);
-  return p;
-}
-
 void edit_f(char* out, int w, int d, int k, double v) {
   DecDigits dd = decimal_digits(v);
   int ip = dd.zero ? 0 : dd.x + k;  // integer digits
@@ -99,14 +81,10 @@ void edit_f(char* out, int w, int d, int k, double v) {
 }
 
 void edit_i(char* out, int w, std::int32_t v) {
-  bool neg = v < 0;
-  std::uint32_t u = neg ? std::uint32_t(0) - std::uint32_t(v) : std::uint32_t(v);
-  char tmp[20];
-  int nd = to_text(u, tmp);
-  char* p = right_align(out, w, int(neg) + nd);
-  if (p == nullptr) return;
-  if (neg) *p++ = '-';
-  std::memcpy(p, tmp, std::size_t(nd));
+  char tmp[21];
+  int tl = to_text_signed(v, tmp);
+  char* p = right_align(out, w, tl);
+  if (p != nullptr) std::memcpy(p, tmp, std::size_t(tl));
 }
 
 }  // namespace
@@ -188,8 +166,8 @@ Outcome format_run(Sink& sink, const Format& f, const Item* items, int n) {
         if (tl >= fw) {
           if (fw > 0) std::memcpy(out, it.s, std::size_t(fw));
         } else {
-          std::memset(out, ' ', std::size_t(fw - tl));
-          if (tl > 0) std::memcpy(out + (fw - tl), it.s, std::size_t(tl));
+          char* p = blanks_before(out, fw, tl);
+          if (tl > 0) std::memcpy(p, it.s, std::size_t(tl));
         }
         break;
       }

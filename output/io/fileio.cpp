@@ -37,11 +37,7 @@ os::Err text_end(Sink& s, std::size_t len, bool) {
   const char* name = files_name(unit, &len);
   if (files_connected(unit)) fail_file(stmt, name, len, e);
   char num[21];
-  int n = 0;
-  unsigned v = unit < 0 ? 0u - static_cast<unsigned>(unit) : static_cast<unsigned>(unit);
-  if (unit < 0) num[n++] = '-';
-  n += to_text(v, num + n);
-  fail_file(stmt, num, n, e);
+  fail_file(stmt, num, to_text_signed(unit, num), e);
 }
 
 void console_outcome(const Outcome& o) {

@@ -96,11 +96,8 @@ struct Report {
   }
   void put(const char* s) { put(s, cstrlen(s)); }
   void num(int v, int min_digits) {
-    char d[20];
-    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-    int n = to_text(u, d, min_digits);
-    if (v < 0) put("-", 1);
-    put(d, n);
+    char d[21];
+    put(d, to_text_signed(v, d, min_digits));
   }
   void position(const Frame& f) {
     put(f.at.file);
