@@ -2,6 +2,7 @@
 // writes by itself.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -62,6 +63,26 @@ inline int to_text(std::uint64_t v, char* out, int min_digits = 1) {
   if (n < min_digits) n = min_digits > 20 ? 20 : min_digits;
   to_text_fixed(v, out, n);
   return n;
+}
+
+// The eight digits of v < 10^8, leading zeros included, as ASCII in one
+// word, the first digit in the lowest byte: four independent lanes and a
+// few multiplies in place of a chain of divisions.
+inline std::uint64_t eight_digits(std::uint32_t v) {
+  // Two 32-bit lanes of four digits, then each lane / 100: four 16-bit
+  // lanes of two digits, then each / 10 (the multipliers are exact below
+  // 10^4 and 10^2, and no lane reaches the next).
+  std::uint64_t x = (v / 10000) | (std::uint64_t(v % 10000) << 32);
+  std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007f0000007fu;
+  x = hundreds | ((x - hundreds * 100) << 16);
+  std::uint64_t tens = ((x * 103) >> 10) & 0x000f000f000f000fu;
+  return (tens | ((x - tens * 10) << 8)) + 0x3030303030303030u;
+}
+
+// Stores a word as eight characters, its lowest byte first.
+inline void store_chars(char* out, std::uint64_t w) {
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  std::memcpy(out, &w, 8);
 }
 
 // v with a minus sign first when negative, then at least min_digits digits

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "output/format/digits.h"
 
@@ -38,6 +39,7 @@ constexpr Field kPair = {14, 6, 1};
 constexpr Field kOthers[] = {
     {12, 3, 1}, {10, 3, 1}, {24, 15, 1}, {26, 16, 1}, {12, 3, 0}, {12, 3, -2},
     {13, 5, 3}, {12, 4, 5}, {9, 6, 1},   {12, 3, -3}, {11, 1, 1}, {40, 10, -5},
+    {12, 6, 1}, {13, 6, 1},
 };
 
 class Generator {
@@ -131,17 +133,16 @@ class Generator {
   }
 };
 
-bool same_field(const Field& f, double v) {
-  char fast[64], exact[64];
-  tw::e_field(fast, f.w, f.d, f.k, v);
-  tw::e_field_exact(exact, f.w, f.d, f.k, v);
-  return std::memcmp(fast, exact, std::size_t(f.w)) == 0;
-}
-
 std::string e_text(void (*edit)(char*, int, int, int, double), const Field& f, double v) {
   char buf[64];
   edit(buf, f.w, f.d, f.k, v);
   return std::string(buf, std::size_t(f.w));
+}
+
+std::string pair_text(const Field& f, double a, double b) {
+  char buf[128];
+  tw::e_field_pair(buf, f.w, f.d, f.k, a, b);
+  return std::string(buf, std::size_t(2 * f.w));
 }
 
 class FastDigits : public ::testing::Test {
@@ -152,20 +153,32 @@ class FastDigits : public ::testing::Test {
   }
   void TearDown() override { fedisableexcept(FE_ALL_EXCEPT); }
 
-  // True when both routes agree on v, sign flipped or not.
+  // Both routes agree on v and -v, alone and in pairs: the two together,
+  // and each beside a zero, which takes the general route.
   void check(double v, const Field& other) {
     for (double x : {v, -v}) {
+      if (x == 0.0) continue;
       tw::Digits18 a = tw::digits18(x);
       tw::Digits18 b = tw::digits18_exact(x);
-      if (x != 0.0) {
-        ASSERT_EQ(a.d18, b.d18) << std::hexfloat << x;
-        ASSERT_EQ(a.x, b.x) << std::hexfloat << x;
-      }
-      for (const Field& f : {kPair, other})
-        if (!same_field(f, x)) {
-          ASSERT_EQ(e_text(tw::e_field, f, x), e_text(tw::e_field_exact, f, x))
-              << std::hexfloat << x << " in E" << f.w << "." << f.d << " scale " << f.k;
-        }
+      ASSERT_EQ(a.d18, b.d18) << std::hexfloat << x;
+      ASSERT_EQ(a.x, b.x) << std::hexfloat << x;
+    }
+    for (const Field& f : {kPair, other}) {
+      std::string plus = e_text(tw::e_field_exact, f, v);
+      std::string minus = e_text(tw::e_field_exact, f, -v);
+      std::string zero = e_text(tw::e_field_exact, f, 0.0);
+      struct Case {
+        std::string got, want;
+      };
+      const Case cases[] = {
+          {e_text(tw::e_field, f, v), plus},
+          {e_text(tw::e_field, f, -v), minus},
+          {pair_text(f, v, -v), plus + minus},
+          {pair_text(f, -v, 0.0), minus + zero},
+          {pair_text(f, -0.0, v), zero + plus},
+      };
+      for (const Case& c : cases)
+        ASSERT_EQ(c.got, c.want) << std::hexfloat << v << " in E" << f.w << "." << f.d << " scale " << f.k;
     }
   }
 };
@@ -180,6 +193,18 @@ TEST_F(FastDigits, FixedValues) {
       check(v, f);
       if (HasFatalFailure()) return;
     }
+}
+
+// Where floor(log10 v) changes: a few doubles either side of every power
+// of ten over the range of the one-product route and a little beyond.
+TEST_F(FastDigits, AroundPowersOfTen) {
+  for (int j = -12; j <= 17; ++j) {
+    u64 b = std::bit_cast<u64>(std::strtod(("1e" + std::to_string(j)).c_str(), nullptr));
+    for (int step = -3; step <= 3; ++step) {
+      check(std::bit_cast<double>(b + u64(std::int64_t(step))), kOthers[u64(j + 12) % std::size(kOthers)]);
+      if (HasFatalFailure()) return;
+    }
+  }
 }
 
 TEST_F(FastDigits, MillionsOfDoubles) {

@@ -153,4 +153,19 @@ TEST(ToText, Signed) {
   }
 }
 
+// Eight digits in one word, against the digit-by-digit routine: every value
+// below 10^5, then a stride over the rest that meets every digit in every
+// place.
+TEST(ToText, EightDigitsInAWord) {
+  auto check = [](std::uint32_t v) {
+    char want[8], got[8];
+    tw::to_text_fixed(v, want, 8);
+    tw::store_chars(got, tw::eight_digits(v));
+    ASSERT_EQ(std::string(got, 8), std::string(want, 8)) << v;
+  };
+  for (std::uint32_t v = 0; v < 100000; ++v) check(v);
+  for (std::uint32_t v = 100000; v < 100000000; v += 997) check(v);
+  check(99999999);
+}
+
 }  // namespace

@@ -132,19 +132,69 @@ Digits18 digits18_exact(double v) {
 
 namespace {
 
-inline Digits18 digits18_fast(double v) {
-  Scaled c = scaled(v);
-  std::uint64_t d;
-  if (c.e < 0 && c.s <= 27) {
-    // 10^-10 < v < 2^53: v * 10^s = m * 5^s / 2^(s - e), one exact product
-    // below 2^116 and a shift.
-    u128 p = u128(c.m) * kPow5.p[c.s];
-    int r = -c.e - c.s;
-    d = r >= 0 ? std::uint64_t(p >> r) : std::uint64_t(p) << -r;
-  } else {
-    d = floor_scaled(c);
+// The binades of 10^-10 <= v < 2^53, where v * 10^s is one exact product
+// below 2^116 and a shift. Each knows floor(log10) of its smallest value
+// and the smallest double at or above the next power of ten when that
+// power lies inside it, so that floor(log10 v) comes from one comparison
+// of bits, exact, and the 18 digits from one product without a trial.
+constexpr int kLowBinade = -33;  // 2^-33 > 10^-10
+constexpr int kHighBinade = 52;
+
+struct Binade {
+  std::uint64_t ten;  // bits of the smallest double >= 10^(k + 1), or all ones
+  int k;              // floor(log10 2^e2)
+};
+
+// The sign of 10^j - 2^e, in integers: both sides times 10^-j and 2^-e
+// where those are whole.
+constexpr int ten_vs_two(int j, int e) {
+  u128 a = kPow10.p[j > 0 ? j : 0] << (e < 0 ? -e : 0);
+  u128 b = kPow10.p[j < 0 ? -j : 0] << (e > 0 ? e : 0);
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// The bits of the smallest double >= 10^j, with 2^e <= 10^j < 2^(e + 1):
+// ceil(10^j * 2^(52 - e)) as the significand.
+constexpr std::uint64_t ten_ceiling(int j, int e) {
+  u128 n = kPow10.p[j > 0 ? j : 0] << (52 - e > 0 ? 52 - e : 0);
+  u128 d = kPow10.p[j < 0 ? -j : 0] << (e - 52 > 0 ? e - 52 : 0);
+  u128 m = (n + d - 1) / d;
+  if (m == u128(1) << 53) {  // rounded up into the next binade
+    m >>= 1;
+    ++e;
   }
-  return cut_to_18(d, c.s);
+  return (std::uint64_t(e + 1023) << 52) | (std::uint64_t(m) & ((std::uint64_t(1) << 52) - 1));
+}
+
+struct BinadeTable {
+  Binade b[kHighBinade - kLowBinade + 1];
+  constexpr BinadeTable() : b{} {
+    for (int e = kLowBinade; e <= kHighBinade; ++e) {
+      int k = -11;
+      while (ten_vs_two(k + 1, e) <= 0) ++k;
+      Binade& t = b[e - kLowBinade];
+      t.k = k;
+      t.ten = ten_vs_two(k + 1, e + 1) < 0 ? ten_ceiling(k + 1, e) : ~std::uint64_t(0);
+    }
+  }
+};
+constexpr BinadeTable kBinades;
+
+inline Digits18 digits18_fast(double v) {
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t(1) << 63);
+  int e2 = int(bits >> 52) - 1023;
+  if (e2 >= kLowBinade && e2 <= kHighBinade) {
+    const Binade& b = kBinades.b[e2 - kLowBinade];
+    int k = b.k + int(bits >= b.ten);
+    int s = 17 - k;
+    // v = m * 2^(e2 - 52), and v * 10^s = m * 5^s / 2^(52 - e2 - s).
+    std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    u128 p = u128(m) * kPow5.p[s];
+    int r = 52 - e2 - s;
+    std::uint64_t d = r >= 0 ? std::uint64_t(p >> r) : std::uint64_t(p) << -r;
+    return Digits18{d, k + 1};
+  }
+  return digits18_exact(v);
 }
 
 }  // namespace
@@ -234,7 +284,7 @@ std::uint64_t round_to_n(std::uint64_t d18, int n) {
 }
 
 // The exponent part: E, sign and two digits, or sign and three digits.
-void put_exponent(char* p, int expo) {
+[[gnu::always_inline]] inline void put_exponent(char* p, int expo) {
   int mag = expo < 0 ? -expo : expo;
   if (mag <= 99) {
     p[0] = 'E';
@@ -276,20 +326,58 @@ void e_field_exact(char* out, int w, int d, int k, double v) {
   put_exponent(p, expo);
 }
 
+namespace {
+
+// The pair record's form, 1pEw.6: seven significant digits, one before the
+// point. r in [10^6, 10^7) is |v| rounded as the general lines round it
+// (to 17 digits by the 18th, then to 7), times 10^(6 - expo).
+struct Seven {
+  std::uint32_t r;
+  int expo;
+};
+
+[[gnu::always_inline]] inline Seven seven_digits(double v) {
+  Digits18 t = digits18_fast(v);
+  Seven s{std::uint32_t(round_to<7>(t.d18)), t.x - 1};
+  if (s.r == 10000000u) {  // a carry out of the first digit
+    s.r = 1000000u;
+    ++s.expo;
+  }
+  return s;
+}
+
+// A double's exponent never needs four digits, so the text is 12
+// characters, and the sign.
+[[gnu::always_inline]] inline void put_seven(char* out, int w, bool minus, Seven s) {
+  char* p = right_align(out, w, int(minus) + 12);
+  if (p == nullptr) return;
+  if (minus) *p++ = '-';
+  // "0ddddddd", then its first digit before the point: "d.dddddd".
+  std::uint64_t t = eight_digits(s.r);
+  t = (t & ~std::uint64_t(0xffff)) | ((t >> 8) & 0xff) | (std::uint64_t('.') << 8);
+  store_chars(p, t);
+  put_exponent(p + 8, s.expo);
+}
+
+inline bool is_zero(std::uint64_t bits) { return (bits << 1) == 0; }
+
+}  // namespace
+
 void e_field(char* out, int w, int d, int k, double v) {
   std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   int n_sig = k > 0 ? d + 1 : d + k;
-  if (k < -d || k > d + 1 || n_sig < 1 || n_sig > 16 || (bits << 1) == 0) {
+  if (k < -d || k > d + 1 || n_sig < 1 || n_sig > 16 || is_zero(bits)) {
     e_field_exact(out, w, d, k, v);
     return;
   }
-  // The pair record's 1pE14.6 (7 digits, one before the point) has its own
-  // lines with every divisor a constant.
-  bool pair_form = k == 1 && n_sig == 7;
+  if (k == 1 && n_sig == 7) {
+    put_seven(out, w, (bits >> 63) != 0, seven_digits(v));
+    return;
+  }
   Digits18 t = digits18_fast(v);
-  std::uint64_t r = pair_form ? round_to<7>(t.d18) : round_to_n(t.d18, n_sig);
+  std::uint64_t r = round_to_n(t.d18, n_sig);
   int x = t.x;
-  std::uint64_t top = pair_form ? 10000000u : std::uint64_t(kPow10.p[n_sig]);
+  std::uint64_t top = std::uint64_t(kPow10.p[n_sig]);
   if (r == top) {  // a carry out of the first digit, at 17 or at n
     r = top / 10;
     ++x;
@@ -305,13 +393,7 @@ void e_field(char* out, int w, int d, int k, double v) {
   char* p = right_align(out, w, mag > 999 ? w + 1 : tl);
   if (p == nullptr) return;
   if (minus) *p++ = '-';
-  if (pair_form) {
-    std::uint32_t first = std::uint32_t(r / 1000000u);
-    p[0] = char('0' + first);
-    p[1] = '.';
-    to_text_fixed(r - first * 1000000u, p + 2, 6);
-    p += 8;
-  } else if (k == 1) {
+  if (k == 1) {
     // The digits one place on, then the first one moved before the point.
     to_text_fixed(r, p + 1, n_sig);
     p[0] = p[1];
@@ -329,6 +411,22 @@ void e_field(char* out, int w, int d, int k, double v) {
     p += after;
   }
   put_exponent(p, expo);
+}
+
+void e_field_pair(char* out, int w, int d, int k, double a, double b) {
+  std::uint64_t ba = std::bit_cast<std::uint64_t>(a);
+  std::uint64_t bb = std::bit_cast<std::uint64_t>(b);
+  if (k == 1 && d == 6 && !is_zero(ba) && !is_zero(bb)) {
+    // Both digit strings first: two independent chains of multiplies that
+    // the processor overlaps.
+    Seven sa = seven_digits(a);
+    Seven sb = seven_digits(b);
+    put_seven(out, w, (ba >> 63) != 0, sa);
+    put_seven(out + w, w, (bb >> 63) != 0, sb);
+    return;
+  }
+  e_field(out, w, d, k, a);
+  e_field(out + w, w, d, k, b);
 }
 
 }  // namespace tw

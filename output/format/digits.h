@@ -45,5 +45,8 @@ void e_field(char* out, int w, int d, int k, double v);
 // cases it leaves (zero, more than 16 or no significant digits), and the
 // reference it is tested against.
 void e_field_exact(char* out, int w, int d, int k, double v);
+// Two fields of the same form side by side, 2w characters: the same text
+// as two calls of e_field, the pair record's form built together.
+void e_field_pair(char* out, int w, int d, int k, double a, double b);
 
 }  // namespace tw

@@ -144,6 +144,19 @@ Outcome format_run(Sink& sink, const Format& f, const Item* items, int n) {
     switch (ed.kind) {
       case Edit::E:
       case Edit::F: {
+        if (ed.kind == Edit::E && e < f.count && next < n) {
+          // The same E edit again for the next item: both fields at once.
+          const Edit& again = f.edits[e];
+          const Item& it2 = items[next];
+          if (again.kind == Edit::E && again.a == ed.a && again.b == ed.b && it2.kind == Item::Real) {
+            if (char* out = w.place(2 * ed.a)) {
+              e_field_pair(out, ed.a, ed.b, scale, it.r, it2.r);
+              ++e;
+              ++next;
+              break;
+            }
+          }
+        }
         char* out = w.place(ed.a);
         if (out == nullptr) return fault(FormatFault::RecordTooLong);
         if (ed.kind == Edit::E)
