@@ -283,17 +283,30 @@ std::uint64_t round_to_n(std::uint64_t d18, int n) {
   }
 }
 
+// The texts "E-99" to "E+99", one four-character store each.
+struct ExponentTexts {
+  char c[4 * 199];
+  constexpr ExponentTexts() : c{} {
+    for (int x = -99; x <= 99; ++x) {
+      int mag = x < 0 ? -x : x;
+      char* p = c + 4 * (x + 99);
+      p[0] = 'E';
+      p[1] = x < 0 ? '-' : '+';
+      p[2] = char('0' + mag / 10);
+      p[3] = char('0' + mag % 10);
+    }
+  }
+};
+constexpr ExponentTexts kExponents;
+
 // The exponent part: E, sign and two digits, or sign and three digits.
 [[gnu::always_inline]] inline void put_exponent(char* p, int expo) {
-  int mag = expo < 0 ? -expo : expo;
-  if (mag <= 99) {
-    p[0] = 'E';
-    p[1] = expo < 0 ? '-' : '+';
-    std::memcpy(p + 2, kDigitPairs.c + 2 * mag, 2);
+  if (unsigned(expo + 99) <= 198) {
+    std::memcpy(p, kExponents.c + 4 * (expo + 99), 4);
     return;
   }
   p[0] = expo < 0 ? '-' : '+';
-  to_text_fixed(std::uint64_t(mag), p + 1, 3);
+  to_text_fixed(std::uint64_t(expo < 0 ? -expo : expo), p + 1, 3);
 }
 
 }  // namespace
@@ -349,9 +362,16 @@ struct Seven {
 // A double's exponent never needs four digits, so the text is 12
 // characters, and the sign.
 [[gnu::always_inline]] inline void put_seven(char* out, int w, bool minus, Seven s) {
-  char* p = right_align(out, w, int(minus) + 12);
-  if (p == nullptr) return;
-  if (minus) *p++ = '-';
+  char* p;
+  if (w >= 13 && w <= 16) {
+    // Room for the sign either way: the blanks, then the sign over one.
+    p = blanks_before(out, w, 12);
+    p[-1] = minus ? '-' : ' ';
+  } else {
+    p = right_align(out, w, int(minus) + 12);
+    if (p == nullptr) return;
+    if (minus) *p++ = '-';
+  }
   // "0ddddddd", then its first digit before the point: "d.dddddd".
   std::uint64_t t = eight_digits(s.r);
   t = (t & ~std::uint64_t(0xffff)) | ((t >> 8) & 0xff) | (std::uint64_t('.') << 8);
