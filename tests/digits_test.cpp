@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -204,6 +205,22 @@ TEST_F(FastDigits, AroundPowersOfTen) {
       check(std::bit_cast<double>(b + u64(std::int64_t(step))), kOthers[u64(j + 12) % std::size(kOthers)]);
       if (HasFatalFailure()) return;
     }
+  }
+}
+
+// The exponent's text on its own (both routes share it): two digits up
+// to 99, then the E gives way to a third digit.
+TEST_F(FastDigits, ExponentTexts) {
+  for (int j = -307; j <= 308; ++j) {  // normal doubles: seven digits of 10^j
+    double v = std::strtod(("1e" + std::to_string(j)).c_str(), nullptr);
+    char want[32];
+    int mag = j < 0 ? -j : j;
+    if (mag <= 99)
+      std::snprintf(want, sizeof want, "  1.000000E%c%02d", j < 0 ? '-' : '+', mag);
+    else
+      std::snprintf(want, sizeof want, "  1.000000%c%03d", j < 0 ? '-' : '+', mag);
+    ASSERT_EQ(e_text(tw::e_field, kPair, v), want) << j;
+    ASSERT_EQ(e_text(tw::e_field_exact, kPair, v), want) << j;
   }
 }
 
