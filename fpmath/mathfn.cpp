@@ -34,9 +34,14 @@ LastPower last_power{0, 0, 0.0, false};
 
 }  // namespace
 
+// Each routine first reports a flag raised before it (where the flags are
+// read): under its hold the routine's own error would take the place of the
+// trap. A repeated power computes nothing, and a flag pending then is found
+// by the next read, under the same position.
 double pw(double x, double y) {
   const std::uint64_t bx = std::bit_cast<std::uint64_t>(x), by = std::bit_cast<std::uint64_t>(y);
   if (last_power.valid && bx == last_power.x && by == last_power.y) return last_power.r;
+  fp_check();
   double r;
   int flags;
   {
@@ -55,6 +60,7 @@ double pw(double x, double y) {
 }
 
 double sq(double x) {
+  fp_check();
   double r;
   int flags;
   {

@@ -65,11 +65,14 @@ bool sampling_ends_bound(double start, double ratio, double top) {
   return held_walk(start, ratio, top, true);
 }
 
+// A flag raised before the check is reported first: the hold would hide it.
 void require_end(char letter, double start, double ratio, double stop) {
+  fp_check();
   if (!sampling_ends(start, ratio, stop)) refuse(letter);
 }
 
 void require_end_bound(char letter, double start, double ratio, double top) {
+  fp_check();
   if (!sampling_ends_bound(start, ratio, top)) refuse(letter);
 }
 

@@ -75,7 +75,10 @@ void unit_close(int unit) {
   if (e != os::Err::None) fail_file(Stmt::Close, name, len, e);
 }
 
+// A write first reports a flag still pending (where the flags are read):
+// the statement that raised it comes before the record.
 void write_unit(int unit, const Format& f, const Item* items, int n) {
+  fp_check();
   UnitSink us;
   files_unit_sink(us, unit);
   Outcome o = format_run(us.s, f, items, n);
@@ -88,11 +91,13 @@ void write_unit(int unit, const Format& f, const Item* items, int n) {
 }
 
 void write_console(const Format& f, const Item* items, int n) {
+  fp_check();
   Sink s = files_console_sink();
   console_outcome(format_run(s, f, items, n));
 }
 
 void write_text(char* text, int text_len, const Format& f, const Item* items, int n) {
+  fp_check();
   TextSink t{text, text_len, false};
   Sink s{g_scratch, text_end, &t};
   internal_outcome(format_run(s, f, items, n));

@@ -82,7 +82,9 @@ bool get_env(const char* name, char* buf, std::size_t cap, std::size_t* len);
 int run_command(const char* interpreter, const char* command);
 
 // Floating-point traps for invalid operation, division by zero and overflow,
-// each reported through the handler (which does not return).
+// each reported through the handler (which does not return). Where the
+// processor or the C library cannot trap, nothing traps: the program then
+// reads the flags itself (output/report/fpflags.h).
 enum class Trap { Invalid, DivByZero, Overflow };
 using TrapHandler = void (*)(Trap);
 void enable_fp_traps(TrapHandler handler);

@@ -78,7 +78,9 @@ TrapHandler g_trap_handler = nullptr;
 
 void on_sigfpe(int, siginfo_t* info, void*) {
   // Nothing that follows should trap again.
+#if defined(__GLIBC__)
   fedisableexcept(FE_ALL_EXCEPT);
+#endif
   Trap t = Trap::Invalid;
   switch (info->si_code) {
     case FPE_FLTINV: t = Trap::Invalid; break;
@@ -232,7 +234,11 @@ void enable_fp_traps(TrapHandler handler) {
   ::sigaction(SIGFPE, &sa, nullptr);
   // Flags left over from before must not trap at the first operation.
   feclearexcept(FE_ALL_EXCEPT);
+  // A GNU call: without it, or where the processor cannot trap (it fails on
+  // most that are not x86), the program reads the flags instead.
+#if defined(__GLIBC__)
   feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+#endif
 }
 
 void exit_process(int status) { _exit(status); }

@@ -228,25 +228,43 @@ Reason format_reason(FormatFault f) {
 
 SourcePos* g_here = &g_spare;
 
+// Each report below first takes a flag still pending: it was raised
+// earlier, under the position still shown, and its trap would have come
+// first.
+
 void frame_push(const char* routine, const char* file, int line) {
+  fp_check();
   if (g_depth < kMaxFrames) g_frames[g_depth] = Frame{routine, SourcePos{file, line}};
   ++g_depth;
   point_here();
 }
 
 void frame_pop() {
+  fp_check();
   if (g_depth > 0) --g_depth;
   point_here();
 }
 
 void fail_file(Stmt stmt, const char* name, int name_len, os::Err why) {
+  fp_check();
   Reason rs = reason_of(why);
   file_report(stmt, name, name_len, rs.number, stmt_verb(stmt), rs.text);
 }
 
 void fail_format(FormatFault fault, const char* name, int name_len) {
+  fp_check();
   Reason rs = format_reason(fault);
   file_report(Stmt::Write, name, name_len, rs.number, nullptr, rs.text);
+}
+
+// A stretch between two reads of the flags raises at most one of divide by
+// zero and overflow (the curves' comments show it); an invalid operation
+// there can only follow it, on the infinity it made.
+void fail_flags() {
+  unsigned f = fp::raised();
+  fail_trap(f & fp::kDivByZero  ? os::Trap::DivByZero
+            : f & fp::kOverflow ? os::Trap::Overflow
+                                : os::Trap::Invalid);
 }
 
 void fail_trap(os::Trap trap) {
@@ -259,6 +277,7 @@ void fail_trap(os::Trap trap) {
 }
 
 void fail_routine(const char* routine, RoutineErr kind) {
+  fp_check();
   // "<routine>: KIND error" is built in two pieces to stay off any buffer.
   char rest[24];
   const char* k = kind == RoutineErr::Domain ? "DOMAIN" : kind == RoutineErr::Sing ? "SING" : "OVERFLOW";
@@ -270,9 +289,13 @@ void fail_routine(const char* routine, RoutineErr kind) {
   math_report(6201 + static_cast<int>(kind), routine ? routine : "", rest);
 }
 
-void fail_math(int number, const char* message) { math_report(number, message ? message : "", nullptr); }
+void fail_math(int number, const char* message) {
+  fp_check();
+  math_report(number, message ? message : "", nullptr);
+}
 
 void failure_reset() {
+  fp::clear();
   g_depth = 0;
   point_here();
   g_in_failure = false;

@@ -6,6 +6,7 @@
 
 #include "output/format/format.h"
 #include "output/os/os.h"
+#include "output/report/fpflags.h"
 
 namespace tw {
 
@@ -14,20 +15,34 @@ namespace tw {
 void frame_push(const char* routine, const char* file, int line);
 void frame_pop();
 
+// A floating-point failure is caught by the trap where the processor has
+// them; where it has not, by reading the flags (fpflags.h) before the
+// position moves on, so that a flag is reported with the position of the
+// statement that raised it, as its trap would have been. Either way the
+// report is fail_trap's.
+[[noreturn]] void fail_flags();
+inline void fp_check() {
+#if TW_FP_READS
+  if (__builtin_expect(fp::any_raised(), 0)) fail_flags();
+#endif
+}
+
 // The innermost frame's position (a spare one when no frame is kept). TW_AT()
-// is two stores, no call; the fence keeps them ahead of the statement's
-// arithmetic, which may trap into the report.
+// is two stores, no call (and the flag read where there are no traps); the
+// fence keeps them ahead of the statement's arithmetic, which may trap into
+// the report.
 struct SourcePos {
   const char* file;
   int line;
 };
 extern SourcePos* g_here;
 inline void frame_at(const char* file, int line) {
+  fp_check();
   g_here->file = file;
   g_here->line = line;
 }
-#define TW_AT()                                                \
-  (::tw::g_here->file = __FILE_NAME__, ::tw::g_here->line = __LINE__, \
+#define TW_AT()                                                                    \
+  (::tw::fp_check(), ::tw::g_here->file = __FILE_NAME__, ::tw::g_here->line = __LINE__, \
    ::std::atomic_signal_fence(::std::memory_order_seq_cst))
 
 enum class Stmt { Open, Write, Close };
@@ -36,7 +51,8 @@ enum class Stmt { Open, Write, Close };
 [[noreturn]] void fail_file(Stmt stmt, const char* name, int name_len, os::Err why);
 // A format text that cannot be read, or an item of the wrong kind for its edit.
 [[noreturn]] void fail_format(FormatFault fault, const char* name, int name_len);
-// A floating-point trap (M6101, M6103, M6104).
+// A floating-point trap (M6101, M6103, M6104), or the same failure found
+// in the flags.
 [[noreturn]] void fail_trap(os::Trap trap);
 // An error of the power ("**") or square-root ("sqrt") routine.
 enum class RoutineErr { Domain, Sing, Overflow };
@@ -44,8 +60,8 @@ enum class RoutineErr { Domain, Sing, Overflow };
 // A class M failure of our own with its number and message (M6301).
 [[noreturn]] void fail_math(int number, const char* message);
 
-// Forget all frames and any report under way (a new run in the same process).
-// The end of the run registered below is kept.
+// Forget all frames, any report under way and any flag raised (a new run in
+// the same process). The end of the run registered below is kept.
 void failure_reset();
 
 // How a report ends the run. The file layer lies above the report, so it
