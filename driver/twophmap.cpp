@@ -18,11 +18,7 @@ void run_program() {
   failure_reset();
   reader_reset();
   lire_reset();
-#if !defined(TW_FP_FLAGS)
-  // Where the processor cannot trap, the flags are read at every step
-  // (output/report/fpflags.h); a TW_FP_FLAGS build reads them alone.
-  os::enable_fp_traps(fail_trap);
-#endif
+  fp_watch();
   frame_push(nullptr, __FILE_NAME__, __LINE__);
 
   TW_AT();

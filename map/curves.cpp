@@ -8,6 +8,17 @@
 
 // Each formula is written in the order the digits depend on, one quantity a
 // line; TW_AT() keeps the failure report's position on the statement at hand.
+//
+// Where nothing traps, the flags are read at each TW_AT(), on entry to pw,
+// sq and require_end and before each write, and a flag is reported as the
+// trap of the statement last marked. Between two reads at most one divide by
+// zero or overflow can arise, and an invalid operation only after it: all
+// the values held are finite after a read that found nothing, each stretch
+// is one chain of operations whose other operands are such values, and a
+// chain once infinite stays infinite or NaN (inf * 0 and inf - inf are
+// invalid) or becomes 0 by x / inf, which only c below does, and c meets a
+// read before anything divides by it. Where a stretch holds a second
+// chain, the comment there shows that it raises nothing.
 
 namespace tw {
 
@@ -55,6 +66,8 @@ void map_constants_shared() {
   TW_AT();
   double a = pw(st.sigma / st.rhoL, 0.1);
   double b = pw(st.D, 0.48);
+  // a < 1e31 and b < 1e147: t raises nothing; c alone may, once (a
+  // difference that overflows makes c 0 and raises nothing more).
   double t = a * b * 3.0;
   double c = (st.rhoL / (st.rhoL - st.rhoG)) / st.g;
   t = t / pw(c, 0.5);
@@ -103,6 +116,7 @@ void curve_G() {
   t = t * 3.1;
   st.UGSJ = t / pw(st.rhoG, 0.5);
   TW_AT();
+  // UGSJ < 2e239 and U0 < 2e77: neither product can overflow.
   st.ULSGJ = alpha_liquid_at_gas(st.alpha, st.UGSJ);
   TW_AT();
   st.ULS = st.ULSmin;
@@ -151,6 +165,7 @@ void curve_H() {
   TW_AT();
   st.alpha = 0.25;
   TW_AT();
+  // f and g * D (D <= DBL_MAX / 1000) raise nothing; then one product.
   double f = st.LD / 42.6 - 0.29;
   st.UMH = f * sq(st.g * st.D);
   TW_AT();

@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <string>
 
+#include "fpmath/mathfn.h"
+#include "map/sampling.h"
 #include "output/report/failure.h"
 #include "output/io/fileio.h"
 #include "output/os/os.h"
@@ -104,7 +106,9 @@ TEST(FailureReport, Catalogue) {
   }
 }
 
-TEST(FailureReport, TrapsFromTheFloatingPointUnit) {
+// A floating-point failure is reported with the position of its statement,
+// whether a trap stops the statement or the next step finds the flag.
+TEST(FailureReport, FloatingPointFailures) {
   struct Case {
     const char* name;
     double (*op)();
@@ -119,10 +123,11 @@ TEST(FailureReport, TrapsFromTheFloatingPointUnit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunResult r = child([&] {
-      tw::os::enable_fp_traps(&tw::fail_trap);
+      tw::fp_watch();
       main_frame();
       volatile double v = c.op();
       (void)v;
+      step_here();
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "\r\ntwophmap.cpp(42) : run-time error " + c.head +
@@ -130,9 +135,10 @@ TEST(FailureReport, TrapsFromTheFloatingPointUnit) {
   }
   // Underflow and inexact results go on with their default values.
   RunResult quiet = child([] {
-    tw::os::enable_fp_traps(&tw::fail_trap);
+    tw::fp_watch();
     volatile double tiny = 1e-308, third = 1.0;
     volatile double u = tiny * 1e-10, q = third / 3.0;
+    step_here();
     tw::end_run(u >= 0.0 && q > 0.3 ? 0 : 3);
   });
   EXPECT_EQ(quiet.status, 0);
@@ -188,7 +194,7 @@ TEST(FailureReport, EndOfRunWritesFilesAndOwedLineBreak) {
   in_dir.dir = dir.path;
   RunResult r = child(
       [] {
-        tw::os::enable_fp_traps(&tw::fail_trap);
+        tw::fp_watch();
         main_frame();
         tw::unit_open(7, "TWOPHMAP.plp", 12);
         const tw::Item x[] = {tw::it_real(0.02), tw::it_real(200)};
@@ -197,6 +203,7 @@ TEST(FailureReport, EndOfRunWritesFilesAndOwedLineBreak) {
         volatile double a = 1.0, z = 0.0;
         volatile double q = a / z;
         (void)q;
+        step_here();
       },
       in_dir);
   EXPECT_EQ(r.status, 1);
@@ -204,5 +211,72 @@ TEST(FailureReport, EndOfRunWritesFilesAndOwedLineBreak) {
   EXPECT_EQ(r.out, "shown\r\n");
   EXPECT_NE(r.err.find("M6103"), std::string::npos);
 }
+
+#if TW_FP_READS
+// Where the flags are read (no traps here, or a TW_FP_FLAGS build), a flag
+// left by a statement is reported by whatever step comes next, as its trap,
+// with the position it was raised under; nothing of the step is done.
+volatile double g_big = DBL_MAX, g_one = 1.0, g_zero = 0.0, g_sink;
+void divide() { g_sink = g_one / g_zero; }
+void overflow() { g_sink = g_big * 2.0; }
+void invalid() { g_sink = g_zero / g_zero; }
+
+TEST(FailureReport, PendingFlagIsReportedByTheNextStep) {
+  const std::string divide_head = "M6103: MATH\r\n- floating-point error: divide by zero";
+  const std::string overflow_head = "M6104: MATH\r\n- floating-point error: overflow";
+  struct Case {
+    const char* name;
+    void (*raise)();
+    std::function<void()> step;
+    std::string head;
+  } cases[] = {
+      {"step", divide, [] { step_here(); }, divide_head},
+      {"step, overflow", overflow, [] { step_here(); }, overflow_head},
+      {"step, invalid", invalid, [] { step_here(); }, "M6101: MATH\r\n- floating-point error: invalid"},
+      {"step, invalid after a divide by zero", [] { divide(); g_sink = g_sink - g_sink; }, [] { step_here(); },
+       divide_head},
+      {"step, invalid after an overflow", [] { overflow(); g_sink = g_sink * g_zero; }, [] { step_here(); },
+       overflow_head},
+      {"console write", divide, [] { tw::write_console(TW_FORMAT("(' written')"), nullptr, 0); }, divide_head},
+      {"power", divide, [] { (void)tw::pw(-1.0, 0.5); }, divide_head},
+      {"square root", divide, [] { (void)tw::sq(-1.0); }, divide_head},
+      {"sampling check", divide, [] { tw::require_end('E', 0.0, 2.0, 1.0); }, divide_head},
+      {"file failure", divide, [] { tw::fail_file(tw::Stmt::Open, "f", 1, tw::os::Err::NotFound); }, divide_head},
+      {"M6301", divide, [] { tw::fail_math(6301, "x"); }, divide_head},
+      {"LIRE called", divide, [] { tw::frame_push("LIRE", "lire.cpp", 20); }, divide_head},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = child([&] {
+      main_frame();
+      c.raise();
+      c.step();
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "\r\ntwophmap.cpp(42) : run-time error " + c.head +
+                         "\r\n\r\nExecution traceback:\r\n" + kMainLine);
+  }
+}
+
+// What the sampling check and the routines raise under their hold stays
+// there (J's bound rL * ULSmax may overflow in the check, and the loop
+// itself must report it), and a new run starts with no flag.
+TEST(FailureReport, HeldFlagsAndOldFlagsAreNotReported) {
+  RunResult r = child([] {
+    main_frame();
+    tw::require_end_bound('J', 1.0, 1.12, 1.7e308);
+    volatile double tiny = tw::pw(10.0, -400.0);
+    (void)tiny;
+    step_here();
+    overflow();
+    tw::failure_reset();
+    main_frame();
+    step_here();
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+#endif
 
 }  // namespace

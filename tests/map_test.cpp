@@ -68,7 +68,7 @@ TEST(MapConstants, GridRatiosAreCorrectlyRounded) {
 
 // Routine errors end the run: each case runs in a child with the traps on,
 // as in the program, so a trap would show as M61xx instead of M62xx.
-void with_traps() { os::enable_fp_traps(fail_trap); }
+void with_traps() { fp_watch(); }
 
 volatile double sink;
 
@@ -103,6 +103,7 @@ TEST(MathRoutines, UnderflowIsUsedAndTrapsStayOn) {
         if (tiny != 0.0 || denormal != std::ldexp(1.0, -1074) || root != 2.0) std::_Exit(3);
         volatile double zero = 0.0;
         sink = 1.0 / zero;
+        TW_AT();  // where there are no traps, the flag is found here
         std::_Exit(0);
       },
       testing::ExitedWithCode(1), "M6103: MATH\r\n- floating-point error: divide by zero\r\n");
@@ -193,6 +194,7 @@ TEST(Sampling, TheGuardTrapsNothingAndLeavesTheTrapsOn) {
         if (std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO)) std::_Exit(4);
         volatile double big = 1e308;
         sink = big * 10.0;
+        TW_AT();
         std::_Exit(0);
       },
       testing::ExitedWithCode(1), "M6104: MATH\r\n- floating-point error: overflow\r\n");

@@ -92,7 +92,7 @@ compare() {
   got=${got:-"exit-$(<"$d/ref/status")"}
   reports[$got]=$((${reports[$got]:-0} + 1))
   local diffs
-  if ! diffs=$(diff -rq --no-dereference "$d/ref" "$d/cand" 2>&1); then
+  if ! diffs=$(diff -rq --no-dereference -x interp.log "$d/ref" "$d/cand" 2>&1); then
     failures=$((failures + 1))
     echo "FAIL $name ($(printf '%b' "$input" | tr '\n' ' ')):"
     echo "$diffs" | sed "s|$d/||g; s/^/    /"

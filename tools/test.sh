@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the short fuzz runs,
-# the Windows build under Wine, and the packages, where their tools are
-# present. First installs the Debian packages that the tests need.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the failure reports
+# of a build that reads the floating-point flags instead of trapping, the
+# short fuzz runs, the Windows build under Wine, and the packages, where
+# their tools are present. First installs the Debian packages that the tests
+# need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -25,6 +27,12 @@ echo "== build and test with sanitizers (build-san/)"
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DTW_TESTS=ON -DTW_SANITIZE=ON -DTW_BENCH=OFF >/dev/null
 cmake --build build-san -j"$jobs"
 ctest --test-dir build-san --output-on-failure -j"$jobs"
+
+echo "== floating-point failures from the flags, not traps (build-flags/): the same reports"
+cmake -S . -B build-flags -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FP_FLAGS=ON -DTW_TESTS=ON -DTW_BENCH=OFF >/dev/null
+cmake --build build-flags -j"$jobs" --target twophmap failure_test map_test
+ctest --test-dir build-flags --output-on-failure -R '^(failure_test|map_test)$'
+tools/failure_compare.sh --cases tests/failures/cases.txt --cases tests/wine/cases.txt build/twophmap -- build-flags/twophmap
 
 echo "== short fuzz runs"
 if ! command -v clang++ >/dev/null 2>&1; then

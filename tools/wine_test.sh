@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows program (build-win/twophmap.exe) and runs it under Wine
 # beside the POSIX build (build/twophmap): the same files, console bytes,
-# failure reports and exit statuses, the plot launch through COMSPEC, the
-# console screen in a terminal, and the same pow bits on both C libraries.
-# TWOPHMAP_POSIX names another POSIX build to compare with.
+# failure reports and exit statuses over the parameter sets, the failure
+# catalogue and random failing sets (tools/failure_compare.sh), the plot
+# launch through COMSPEC, the console screen in a terminal, and the same pow
+# bits on both C libraries. TWOPHMAP_POSIX names another POSIX build to
+# compare with; TW_WINE_RANDOM the number of random sets (default 150).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -69,35 +71,10 @@ same() {  # same NAME DIR_A DIR_B FILE...
     fi
   done
 }
-setup() {  # setup DIR KIND
-  mkdir -p "$1"
-  case $2 in
-    old) printf 'old contents\r\n' >"$1/TWOPHMAP.out" ;;
-    dir) mkdir "$1/TWOPHMAP.out" ;;
-    link) ln -s curves.txt "$1/TWOPHMAP.out" ;;
-    link-nodir) ln -s nowhere/curves.txt "$1/TWOPHMAP.out" ;;
-    link-loop) ln -s TWOPHMAP.out "$1/TWOPHMAP.out" ;;
-  esac
-}
-
-echo "== parameter sets: POSIX and Windows runs compared"
-n=0
-while IFS= read -r line; do
-  case $line in ''|'#'*) continue ;; esac
-  name=$(echo "${line%%|*}" | tr -d ' ')
-  rest=${line#*|}
-  kind=$(echo "${rest%%|*}" | tr -d ' ')
-  input=${rest#*|}
-  input=${input# }
-  d=$work/case/$name
-  setup "$d/posix" "$kind"
-  setup "$d/win" "$kind"
-  run_posix "$d/posix" "$input"
-  run_win "$d/win" "$input" "" "$exe_w"
-  same "$name" "$d/posix" "$d/win" TWOPHMAP.out TWOPHMAP.plp curves.txt stdout stderr status
-  n=$((n + 1))
-done <"$cases"
-echo "   $n cases run"
+echo "== parameter sets and failures: POSIX and Windows runs compared"
+tools/failure_compare.sh --cases "$cases" --cases tests/failures/cases.txt --random "${TW_WINE_RANDOM:-150}" \
+  "$posix" -- wine "$aux/helper.exe" --env "COMSPEC=$helper_w 0" -- "$exe_w" ||
+  fail "parameter sets and failures"
 
 echo "== plot launch"
 launch() {  # launch NAME EXPECTED_TAIL POSIX_COMSPEC WIN_COMSPEC

@@ -257,6 +257,12 @@ void fail_format(FormatFault fault, const char* name, int name_len) {
   file_report(Stmt::Write, name, name_len, rs.number, nullptr, rs.text);
 }
 
+void fp_watch() {
+#if !defined(TW_FP_FLAGS)
+  os::enable_fp_traps(fail_trap);
+#endif
+}
+
 // A stretch between two reads of the flags raises at most one of divide by
 // zero and overflow (the curves' comments show it); an invalid operation
 // there can only follow it, on the infinity it made.

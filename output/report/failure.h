@@ -21,6 +21,9 @@ void frame_pop();
 // statement that raised it, as its trap would have been. Either way the
 // report is fail_trap's.
 [[noreturn]] void fail_flags();
+// Called once at the start: the traps on where the platform has them (and
+// the build does not ask for the flags alone, TW_FP_FLAGS).
+void fp_watch();
 inline void fp_check() {
 #if TW_FP_READS
   if (__builtin_expect(fp::any_raised(), 0)) fail_flags();

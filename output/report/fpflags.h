@@ -25,7 +25,7 @@ inline constexpr unsigned kInvalid = 1, kDivByZero = 2, kOverflow = 4;
 // The status register as it stands, and its three flags within it. The asm
 // is volatile and clobbers memory so that the compiler keeps it between the
 // statements around it.
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 inline unsigned status() {
   unsigned mx;  // MXCSR: invalid bit 0, divide by zero bit 2, overflow bit 3
   __asm__ __volatile__("stmxcsr %0" : "=m"(mx) : : "memory");
