@@ -241,7 +241,9 @@ TEST(FormatDigits, PowersOfTenAndTheirNeighbours) {
     double v = std::strtod(("1e" + std::to_string(p)).c_str(), nullptr);
     expect_digits(v, kWhole);
     expect_digits(std::nextafter(v, 0.0), kWhole);
-    expect_digits(std::nextafter(v, 2 * v), kWhole);
+    // Toward infinity, not 2 * v: that overflows, and the flag it leaves is
+    // reported by the next write where the flags are read.
+    expect_digits(std::nextafter(v, std::numeric_limits<double>::infinity()), kWhole);
   }
   for (int e = -1074; e <= 1023; ++e) {
     double v = std::ldexp(1.0, e);
@@ -256,9 +258,12 @@ TEST(FormatDigits, RandomDoublesAgreeWithExactExpansion) {
   for (int n = 0; n < 300000; ++n) {
     std::uint64_t bits = gen();
     if (n % 4 == 0) bits &= 0x800fffffffffffffull;  // subnormals
+    // Infinities, NaNs and zeros left out by their bits: a signalling NaN
+    // in a comparison would raise the invalid flag, which the next write
+    // reports where the flags are read.
+    if (((bits >> 52) & 0x7ff) == 0x7ff || (bits << 1) == 0) continue;
     double v;
     std::memcpy(&v, &bits, sizeof v);
-    if (!std::isfinite(v) || v == 0) continue;
     expect_digits(v, 60);
     ++checked;
     if (HasFatalFailure()) return;
