@@ -30,9 +30,10 @@ ctest --test-dir build-san --output-on-failure -j"$jobs"
 
 echo "== floating-point failures from the flags, not traps (build-flags/): the same reports"
 cmake -S . -B build-flags -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FP_FLAGS=ON -DTW_TESTS=ON -DTW_BENCH=OFF >/dev/null
-cmake --build build-flags -j"$jobs" --target twophmap failure_test map_test
-ctest --test-dir build-flags --output-on-failure -R '^(failure_test|map_test)$'
-tools/failure_compare.sh --cases tests/failures/cases.txt --cases tests/wine/cases.txt build/twophmap -- build-flags/twophmap
+cmake --build build-flags -j"$jobs" --target twophmap failure_test map_test format_test
+ctest --test-dir build-flags --output-on-failure -R '^(failure_test|map_test|format_test)$'
+tools/failure_compare.sh --cases tests/failures/cases.txt --cases tests/wine/cases.txt \
+  build/twophmap -- build-flags/twophmap
 
 echo "== short fuzz runs"
 if ! command -v clang++ >/dev/null 2>&1; then
