@@ -1,8 +1,9 @@
 # Flow-pattern map of upward gas-liquid flow in a vertical tube, drawn from
 # the files the program has just written: TWOPHMAP.plp (ranges and larg) and
 # TWOPHMAP.out (blocks E, G, F, H, J, in that order, two empty lines apart).
-# Always writes TWOPHMAP.png; shows a window too when window=1 (the launcher
-# sets it on a desktop; the Windows gnuplot shows one by default).
+# Always writes TWOPHMAP.png and its vector copy TWOPHMAP.svg; shows a window
+# too when window=1 (the launcher sets it on a desktop; the Windows gnuplot
+# shows one by default).
 # Operating points in TWOPHMAP.pts, when there are any, are marked with their
 # flow pattern and listed in TWOPHMAP.reg.
 
@@ -44,89 +45,107 @@ if (!exists("pts_present")) {
   set print
   pts_present = 1
 }
-# Read byte by byte, so that line numbers, blanks and accents survive.
-# splot, unlike plot and stats, reads an empty file without a warning once
-# its ranges are fixed; the extra point keeps an unreadable file a warning
-# rather than an error that would cost the map.
-set xrange [0:1]; set yrange [0:1]; set zrange [0:1]
-nbytes = 0; nlines = 1
+# The work is done line by line inside plot commands, which gnuplot parses
+# once, rather than in loops, which it parses again at every turn: a few
+# thousand points then cost a fraction of a second.
+#
+# First the number of lines that are not blank, as gnuplot's data reader
+# counts them; it cannot give the lines themselves (it cuts them at a
+# quote). The extra point keeps an empty or unreadable file a warning at
+# most, never an error that would cost the map.
+set xrange [0:1]; set yrange [0:1]
+set datafile separator "\001"
+set datafile commentschars ""
+nrows = 0
 if (pts_present) {
   set table $ptsread
-  splot pts binary format="%uchar" using (nbytes = nbytes + 1, nlines = nlines + ($1 == 10), 0):(0):(0) with points, \
-    "++" using (0):(0):(0) every ::0::0 with points
+  plot pts using (nrows = nrows + 1, 0):(0) with table if (0), \
+    "+" using (0):(0) every ::0::0 with table if (0)
   unset table
 }
-array ptsline[nlines]
-do for [k = 1:nlines] { ptsline[k] = "" }
-if (nbytes > 0) {
-  k = 1
+# Then each of those lines byte by byte, with its line number, read four
+# bytes at a time (a third of the time of one at a time), then the last few
+# bytes. A line is blank when it holds only blanks, as for the data reader.
+npl = nrows > 0 ? nrows : 1
+array ptsline[npl]; array ptsno[npl]
+ptsj = 0; ptsn = 1; ptscur = ""; ptswords = 0
+ptseol(d) = (trim(ptscur) ne "" && ptsj < nrows ? (ptsj = ptsj + 1, ptsline[ptsj] = ptscur, ptsno[ptsj] = ptsn) : 0, \
+             ptsn = ptsn + 1, ptscur = "", 0)
+ptsbyte(c) = c == 10 ? ptseol(0) : (ptscur = ptscur . sprintf("%c", c), 0)
+# Four bytes with no line end and no NUL are added at once.
+ptsword(v) = (ptswords = ptswords + 1, pt_0 = int(v) % 256, pt_1 = int(v / 256) % 256, \
+  pt_2 = int(v / 65536) % 256, pt_3 = int(v / 16777216), \
+  (pt_0 == 10 || pt_1 == 10 || pt_2 == 10 || pt_3 == 10 || pt_0 == 0 || pt_1 == 0 || pt_2 == 0 || pt_3 == 0) \
+  ? (ptsbyte(pt_0), ptsbyte(pt_1), ptsbyte(pt_2), ptsbyte(pt_3)) \
+  : (ptscur = ptscur . sprintf("%c%c%c%c", pt_0, pt_1, pt_2, pt_3), 0))
+if (nrows > 0) {
   set table $ptsread
-  splot pts binary format="%uchar" using ($1 == 10 ? (k = k + 1, 0) : (ptsline[k] = ptsline[k] . sprintf("%c", $1), 0)):(0):(0) with points, \
-    "++" using (0):(0):(0) every ::0::0 with points
+  plot pts binary format="%uint32" endian=little using (ptsword($1)):(0) with table if (0), \
+    "+" using (0):(0) every ::0::0 with table if (0)
+  plot pts binary format="%uchar" skip=4 * ptswords using (ptsbyte($1)):(0) with table if (0), \
+    "+" using (0):(0) every ::0::0 with table if (0)
   unset table
+  # The last line may have no line end. A NUL byte, which the data reader
+  # takes for the end of its line, may leave fewer lines than it counted.
+  dummy = ptseol(0)
+  do for [k = ptsj + 1:nrows] { ptsline[k] = ""; ptsno[k] = 0 }
 }
+set datafile separator whitespace
+set datafile commentschars "#!"
 undefine $ptsread
-set autoscale x; set autoscale y; set autoscale z
+set autoscale x; set autoscale y
 
-# For each line: the point's velocities and label, or the message that says
-# why the line was left out.
-array ptsok[nlines]; array ptsx[nlines]; array ptsy[nlines]
-array ptslab[nlines]; array ptsmsg[nlines]
-npts = 0
-isblank(c) = (c eq " " || c eq "\t" || c eq "\r")
-isdigit(c) = (strlen(c) == 1 && strstrt("0123456789", c) > 0)
-do for [k = 1:nlines] {
-  ptsok[k] = 0; ptsx[k] = 0; ptsy[k] = 0; ptslab[k] = ""; ptsmsg[k] = ""
-  s = ptsline[k]
-  if (k == 1 && strstrt(s, "\357\273\277") == 1) { s = s[2:] }
-  while (strlen(s) > 0 && isblank(s[1:1])) { s = s[2:] }
-  while (strlen(s) > 0 && isblank(s[strlen(s):strlen(s)])) { s = s[1:strlen(s) - 1] }
-  if (s ne "" && s[1:1] ne "#") {
-    # Two numbers, then the label: the rest of the line.
-    ok = 1
-    do for [w = 1:2] {
-      i = 1
-      while (i <= strlen(s) && !isblank(s[i:i])) { i = i + 1 }
-      tok = s[1:i - 1]
-      s = s[i:]
-      while (strlen(s) > 0 && isblank(s[1:1])) { s = s[2:] }
-      # [+-] digits [. digits] [e [+-] digits], with a digit before the
-      # exponent. Anything else (a decimal comma, a letter) is refused before
-      # the text goes to eval.
-      st = 0
-      do for [j = 1:strlen(tok)] {
-        c = tok[j:j]
-        d = isdigit(c); sg = (c eq "+" || c eq "-"); dot = (c eq "."); ex = (c eq "e" || c eq "E")
-        st = st == 0 ? (sg ? 1 : d ? 2 : dot ? 3 : -1) \
-           : st == 1 ? (d ? 2 : dot ? 3 : -1) \
-           : st == 2 ? (d ? 2 : dot ? 4 : ex ? 5 : -1) \
-           : st == 3 ? (d ? 4 : -1) \
-           : st == 4 ? (d ? 4 : ex ? 5 : -1) \
-           : st == 5 ? (sg ? 6 : d ? 7 : -1) \
-           : st == 6 ? (d ? 7 : -1) \
-           : st == 7 ? (d ? 7 : -1) : -1
-      }
-      if (ok && (st == 2 || st == 4 || st == 7)) {
-        # Always a real literal: "010" must not be read as octal.
-        eval sprintf("v = %s%s", tok, st == 7 ? "" : "e0")
-        if (!(v * 0 == 0)) { ok = 0 }
-        if (w == 1) { ptsx[k] = v } else { ptsy[k] = v }
-      } else {
-        ok = 0
-      }
-    }
-    if (!ok) {
-      ptsmsg[k] = sprintf("TWOPHMAP.pts, ligne %d : ligne illisible, ignorée", k)
-    } else {
-      if (ptsx[k] <= 0 || ptsy[k] <= 0) {
-        ptsmsg[k] = sprintf("TWOPHMAP.pts, ligne %d : vitesse nulle ou négative, point ignoré", k)
-      } else {
-        ptsok[k] = 1; ptslab[k] = s
-        npts = npts + 1
-      }
-    }
-    if (ptsmsg[k] ne "") { print ptsmsg[k] }
-  }
+# Each line taken apart: blanks at both ends and a byte-order mark dropped;
+# "#labels=off" or "=on" (any case, blanks around "=") chooses whether the
+# labels are drawn, any other line starting with # is a comment; otherwise
+# two numbers and the label, the rest of the line.
+minpos(a, b) = a == 0 ? b : (b == 0 || a < b ? a : b)
+blankat(s) = minpos(minpos(strstrt(s, " "), strstrt(s, "\t")), strstrt(s, "\r"))
+nobom(s) = strstrt(s, "\357\273\277") == 1 ? s[2:] : s
+ptstext(j) = trim(j == 1 ? nobom(ptsline[1]) : ptsline[j])
+# [+-] digits [. digits] or [+-] . digits, then [eE [+-] digits]: anything
+# else (a decimal comma, a letter, inf, nan) is refused before the text is
+# read as a number. Halves are checked in turn, so that a long token costs
+# no deep recursion.
+ptspairs = "|0|1|2|3|4|5|6|7|8|9|"
+do for [k = 0:99] { ptspairs = ptspairs . sprintf("%02d|", k) }
+digits(s) = strlen(s) <= 2 ? strstrt(ptspairs, "|" . s . "|") > 0 && s ne "" \
+  : (digits(s[1:strlen(s) / 2]) && digits(s[strlen(s) / 2 + 1:]))
+digits0(s) = s eq "" || digits(s)
+unsign(t) = (t[1:1] eq "+" || t[1:1] eq "-") ? t[2:] : t
+mantd(m, d) = d == 0 ? digits(m) : (strlen(m) > 1 && digits0(m[1:d - 1]) && digits0(m[d + 1:]))
+mantok(m) = mantd(m, strstrt(m, "."))
+numep(u, p) = p == 0 ? mantok(u) : (mantok(u[1:p - 1]) && digits(unsign(u[p + 1:])))
+numok(t) = numep(unsign(t), minpos(strstrt(unsign(t), "e"), strstrt(unsign(t), "E")))
+upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"; lower = "abcdefghijklmnopqrstuvwxyz"
+ieq(a, b) = strlen(a) != strlen(b) ? 0 : strlen(a) == 0 ? 1 \
+  : ((a[1:1] eq b[1:1] || (strstrt(lower, b[1:1]) > 0 && a[1:1] eq upper[strstrt(lower, b[1:1]):strstrt(lower, b[1:1])])) && ieq(a[2:], b[2:]))
+# -1 for a comment, 0 for labels=off, 1 for labels=on.
+ptsdir2(t, p) = p == 0 || blankat(t) == 1 || !ieq(trim(t[1:p - 1]), "labels") ? -1 \
+  : ieq(trim(t[p + 1:]), "off") ? 0 : ieq(trim(t[p + 1:]), "on") ? 1 : -1
+ptsdir(s) = ptsdir2(s[2:], strstrt(s[2:], "="))
+# What each line is: 0 nothing (blank or comment), 1 a point to read,
+# 2 unreadable. The numbers of a point then go through the data reader,
+# which reads them as the C library does ("010" is ten); pt_ names hold a
+# line's pieces while it is taken apart.
+ptslabels = 1
+array ptskind[npl]; array ptslab[npl]
+ptsnums(j) = (pt_s = ptstext(j), ptslab[j] = "", \
+  pt_s eq "" ? (ptskind[j] = 0) \
+  : pt_s[1:1] eq "#" ? (ptskind[j] = 0, pt_d = ptsdir(pt_s), pt_d >= 0 ? (ptslabels = pt_d) : 0) \
+  : (pt_p = blankat(pt_s), pt_a = pt_p == 0 ? pt_s : pt_s[1:pt_p - 1], pt_r = pt_p == 0 ? "" : trim(pt_s[pt_p:]), \
+     pt_p = blankat(pt_r), pt_b = pt_p == 0 ? pt_r : pt_r[1:pt_p - 1], \
+     numok(pt_a) && numok(pt_b) ? (ptskind[j] = 1, ptslab[j] = pt_p == 0 ? "" : trim(pt_r[pt_p:])) : (ptskind[j] = 2)), \
+  ptskind[j] == 1 ? pt_a . " " . pt_b : "0 0")
+array ptsx[npl]; array ptsy[npl]
+if (nrows > 0) {
+  set table $ptsnums
+  plot ptsline using (ptsnums(int($1))) with table
+  unset table
+  set table $ptsread
+  plot $ptsnums using (ptsx[int($0) + 1] = $1, ptsy[int($0) + 1] = $2, 0):(0) with table if (0)
+  unset table
+  undefine $ptsread $ptsnums
 }
 
 load "TWOPHMAP.plp"
@@ -183,46 +202,88 @@ if (larg == 3) {
 # The flow pattern of each operating point, decided from the boundaries
 # recovered above, not from the samples: the first rule that holds wins.
 xfrac(a, y) = ((1 - a)**1.5 * U0 + y) * (a / (1 - a))
-pattern(x, y) = x >= UGSJ ? "annulaire" \
-  : (x + y >= UMT && x < xfrac(0.52, y)) ? "bulles dispersées" \
-  : (larg == 3 && x < xfrac(0.25, y)) ? "bulles" \
-  : x + y < UMH ? "bouchons" : "agité"
 between(v, a, b) = a <= b ? (v >= a && v <= b) : (v >= b && v <= a)
+# Patterns by number, with the colour of their markers (none of the curves').
+array ptsname[5] = ["bulles dispersées", "bulles", "bouchons", "agité", "annulaire"]
+array ptscolour[5] = ["#17becf", "#8c564b", "#e377c2", "#000000", "#bcbd22"]
+array ptsrgbnum[5] = [0x17becf, 0x8c564b, 0xe377c2, 0x000000, 0xbcbd22]
+patnum(x, y) = x >= UGSJ ? 5 \
+  : (x + y >= UMT && x < xfrac(0.52, y)) ? 1 \
+  : (larg == 3 && x < xfrac(0.25, y)) ? 2 \
+  : x + y < UMH ? 3 : 4
+pattern(x, y) = ptsname[patnum(x, y)]
 # Labels in the right part of the map go to the left of their point.
 logpos(x) = (xlo > 0 && xhi > 0 && xlo != xhi) ? (log(x) - log(xlo)) / (log(xhi) - log(xlo)) : 0
-if (nbytes > 0) {
-  # One line a point: both velocities, the pattern (and «hors carte» for a
-  # point outside the ranges, which is not drawn) padded to 29 characters,
-  # then the label. Lines left out stay as # comments: on Windows gnuplot's
-  # messages reach no console.
-  array ptsreg[nlines]
-  do for [k = 1:nlines] {
-    ptsreg[k] = ptsmsg[k] eq "" ? "" : "# " . ptsmsg[k]
-    if (ptsok[k]) {
-      px = ptsx[k]; py = ptsy[k]; pp = pattern(px, py)
-      on = between(px, xlo, xhi) && between(py, ylo, yhi)
-      col = on ? pp : pp . ", hors carte"
-      ptsreg[k] = sprintf("%14.6E%14.6E  ", px, py) . col
-      if (ptslab[k] ne "") {
-        ptsreg[k] = ptsreg[k] . "                               "[1:31 - strlen(col)] . ptslab[k]
-      }
-      if (on) {
-        txt = ptslab[k] eq "" ? pp : ptslab[k] . " (" . pp . ")"
-        if (logpos(px) > 0.7) {
-          set label 100 + k txt at px, py right offset char -0.8, 0 point pt 7 ps 1.2 lc rgb "black" front noenhanced
-        } else {
-          set label 100 + k txt at px, py left offset char 0.8, 0 point pt 7 ps 1.2 lc rgb "black" front noenhanced
-        }
-      }
+
+# Each line's state: 0 nothing, 1 unreadable, 2 a zero or negative
+# velocity, 3 a point (on the map or not).
+finite(v) = v * 0 == 0
+ptsstate(j) = ptskind[j] == 0 ? 0 \
+  : (ptskind[j] == 2 || !finite(ptsx[j]) || !finite(ptsy[j])) ? 1 \
+  : (ptsx[j] <= 0 || ptsy[j] <= 0) ? 2 : 3
+array ptsst[npl]; array ptspat[npl]; array ptson[npl]; array ptsrgb[npl]
+# 1 a label to the right of its point, 2 to the left (in the right part of
+# the map), 0 none.
+array ptsside[npl]
+array ptscount[5] = [0, 0, 0, 0, 0]
+npts = 0; nbad = 0; nlabelled = 0
+# The first ten of each, for the console.
+array firstpts[10]; array firstbad[10]
+ptseval(j) = (ptsst[j] = ptsstate(j), ptspat[j] = 0, ptson[j] = 0, ptsside[j] = 0, \
+  ptsst[j] == 3 ? (npts = npts + 1, npts <= 10 ? (firstpts[npts] = j) : 0, \
+                   ptspat[j] = patnum(ptsx[j], ptsy[j]), ptsrgb[j] = ptsrgbnum[ptspat[j]], \
+                   ptson[j] = between(ptsx[j], xlo, xhi) && between(ptsy[j], ylo, yhi), \
+                   ptson[j] ? (ptscount[ptspat[j]] = ptscount[ptspat[j]] + 1, \
+                               nlabelled = nlabelled + (ptslab[j] ne ""), \
+                               ptsside[j] = ptslab[j] eq "" ? 0 : logpos(ptsx[j]) > 0.7 ? 2 : 1) : 0) \
+  : ptsst[j] > 0 ? (nbad = nbad + 1, nbad <= 10 ? (firstbad[nbad] = j) : 0) : 0, 0)
+ptsmsg(j) = sprintf("TWOPHMAP.pts, ligne %d : ", ptsno[j]) \
+  . (ptsst[j] == 1 ? "ligne illisible, ignorée" : "vitesse nulle ou négative, point ignoré")
+# One line a point: both velocities, the pattern (and «hors carte» for a
+# point outside the ranges, which is not drawn) padded to 29 characters,
+# then the label. Lines left out stay as # comments: on Windows gnuplot's
+# messages reach no console.
+ptspad = "                               "
+ptscol(j) = ptsname[ptspat[j]] . (ptson[j] ? "" : ", hors carte")
+ptsreg(j) = ptsst[j] < 3 ? "# " . ptsmsg(j) \
+  : sprintf("%14.6E%14.6E  ", ptsx[j], ptsy[j]) . ptscol(j) \
+    . (ptslab[j] eq "" ? "" : ptspad[1:31 - strlen(ptscol(j))] . ptslab[j])
+if (nrows > 0) {
+  set table $ptsread
+  plot ptsline using (ptseval(int($1))):(0) with table if (0)
+  unset table
+  undefine $ptsread
+  set table "TWOPHMAP.reg"
+  plot ptsline using (ptsreg(int($1))) with table if (ptsst[int($1)] > 0)
+  unset table
+  # The console gets the first lines and the counts; TWOPHMAP.reg has all.
+  do for [k = 1:(nbad < 10 ? nbad : 10)] { print ptsmsg(firstbad[k]) }
+  if (nbad > 10) {
+    print sprintf("TWOPHMAP.pts : %d lignes ignorées en tout, toutes notées dans TWOPHMAP.reg", nbad)
+  }
+  if (npts > 0) {
+    print sprintf("Points de fonctionnement (TWOPHMAP.reg) : %d", npts)
+    do for [k = 1:(npts < 10 ? npts : 10)] { print ptsreg(firstpts[k]) }
+    if (npts > 10) { print sprintf("... et %d autres, tous dans TWOPHMAP.reg", npts - 10) }
+  }
+}
+
+# The points on the map: markers coloured by pattern, the patterns in the
+# legend, and the labels unless a line "#labels=off" turned them off.
+# One plot of all the markers, each in its pattern's colour, and an entry
+# in the legend for each pattern that has a point on the map.
+ptsplot = ""
+if (nrows > 0 && ptscount[1] + ptscount[2] + ptscount[3] + ptscount[4] + ptscount[5] > 0) {
+  ptsplot = ", ptsx using (ptson[int($1)] ? ptsx[int($1)] : NaN):(ptsy[int($1)]):(ptsrgb[int($1)]) with points pt 7 ps 1 lc rgb variable notitle"
+  do for [p = 1:5] {
+    if (ptscount[p] > 0) {
+      ptsplot = ptsplot . sprintf(", keyentry with points pt 7 ps 1 lc rgb \"%s\" title \"%s\"", ptscolour[p], ptsname[p])
     }
   }
-  set print "TWOPHMAP.reg"
-  do for [k = 1:nlines] { if (ptsreg[k] ne "") { print ptsreg[k] } }
-  set print
-  if (npts > 0) {
-    print "Points de fonctionnement (TWOPHMAP.reg) :"
-    do for [k = 1:nlines] { if (ptsok[k]) { print ptsreg[k] } }
-  }
+}
+if (ptslabels && nlabelled > 0) {
+  ptsplot = ptsplot . ", ptsx using (ptsside[int($1)] == 1 ? ptsx[int($1)] : NaN):(ptsy[int($1)]):(ptslab[int($1)]) with labels left offset char 0.8, 0 noenhanced tc rgb \"black\" notitle" \
+                    . ", ptsx using (ptsside[int($1)] == 2 ? ptsx[int($1)] : NaN):(ptsy[int($1)]):(ptslab[int($1)]) with labels right offset char -0.8, 0 noenhanced tc rgb \"black\" notitle"
 }
 
 set key outside below horizontal maxcols 3 Left reverse samplen 2.5 spacing 1.2 width 2 box lc rgb "#999999"
@@ -248,7 +309,7 @@ if (larg == 3) {
 map = map . sprintf("data index %d using 1:2 with lines ls 3 title tF, ", iF) \
           . sprintf("data index %d using 1:2 with lines ls 2 title tG, ", iG) \
           . sprintf("data index %d using 1:2 with lines ls 4 title tH, ", iH) \
-          . sprintf("data index %d using 1:2 with lines ls 5 title tJ", iJ)
+          . sprintf("data index %d using 1:2 with lines ls 5 title tJ", iJ) . ptsplot
 
 if (strstrt(GPVAL_TERMINALS, " pngcairo ") > 0) {
   set terminal pngcairo enhanced size 960,720 font "Sans,11"
@@ -259,6 +320,13 @@ set output "TWOPHMAP.png"
 eval map
 set output
 print sprintf("TWOPHMAP.png : carte tracée (larg=%d)", larg)
+# The same map as a vector drawing, for reports (it scales without blur);
+# "mouse standalone" also records the axes' ranges in it.
+set terminal svg enhanced size 960,720 font "Sans,11" mouse standalone
+set output "TWOPHMAP.svg"
+eval map
+set output
+print "TWOPHMAP.svg : la même carte, en dessin vectoriel"
 
 if (window) {
   gui = ""
