@@ -51,16 +51,20 @@ if (!exists("pts_present")) {
 #
 # First the number of lines that are not blank, as gnuplot's data reader
 # counts them; it cannot give the lines themselves (it cuts them at a
-# quote). The extra point keeps an empty or unreadable file a warning at
-# most, never an error that would cost the map.
-set xrange [0:1]; set yrange [0:1]
+# quote). These reading passes are splots, which read an empty file
+# without a warning once their ranges are fixed, and their table goes to
+# TWOPHMAP.svg, which the map's vector copy replaces below (a table in
+# memory would cost time in the square of the lines). The extra point
+# keeps an unreadable file a warning, never an error that would cost the
+# map.
+set xrange [0:1]; set yrange [0:1]; set zrange [0:1]
 set datafile separator "\001"
 set datafile commentschars ""
 nrows = 0
 if (pts_present) {
-  set table $ptsread
-  plot pts using (nrows = nrows + 1, 0):(0) with table if (0), \
-    "+" using (0):(0) every ::0::0 with table if (0)
+  set table "TWOPHMAP.svg"
+  splot pts using (nrows = nrows + 1, 0):(0):(0) with points, \
+    "++" using (0):(0):(0) every ::0::0 with points
   unset table
 }
 # Then each of those lines byte by byte, with its line number, read four
@@ -79,11 +83,11 @@ ptsword(v) = (ptswords = ptswords + 1, pt_0 = int(v) % 256, pt_1 = int(v / 256) 
   ? (ptsbyte(pt_0), ptsbyte(pt_1), ptsbyte(pt_2), ptsbyte(pt_3)) \
   : (ptscur = ptscur . sprintf("%c%c%c%c", pt_0, pt_1, pt_2, pt_3), 0))
 if (nrows > 0) {
-  set table $ptsread
-  plot pts binary format="%uint32" endian=little using (ptsword($1)):(0) with table if (0), \
-    "+" using (0):(0) every ::0::0 with table if (0)
-  plot pts binary format="%uchar" skip=4 * ptswords using (ptsbyte($1)):(0) with table if (0), \
-    "+" using (0):(0) every ::0::0 with table if (0)
+  set table "TWOPHMAP.svg"
+  splot pts binary format="%uint32" endian=little using (ptsword($1)):(0):(0) with points, \
+    "++" using (0):(0):(0) every ::0::0 with points
+  splot pts binary format="%uchar" skip=4 * ptswords using (ptsbyte($1)):(0):(0) with points, \
+    "++" using (0):(0):(0) every ::0::0 with points
   unset table
   # The last line may have no line end. A NUL byte, which the data reader
   # takes for the end of its line, may leave fewer lines than it counted.
@@ -92,8 +96,7 @@ if (nrows > 0) {
 }
 set datafile separator whitespace
 set datafile commentschars "#!"
-undefine $ptsread
-set autoscale x; set autoscale y
+set autoscale x; set autoscale y; set autoscale z
 
 # Each line taken apart: blanks at both ends and a byte-order mark dropped;
 # "#labels=off" or "=on" (any case, blanks around "=") chooses whether the
@@ -226,7 +229,8 @@ array ptsst[npl]; array ptspat[npl]; array ptson[npl]; array ptsrgb[npl]
 # the map), 0 none.
 array ptsside[npl]
 array ptscount[5] = [0, 0, 0, 0, 0]
-npts = 0; nbad = 0; nlabelled = 0
+npts = 0; nbad = 0
+array ptssides[2] = [0, 0]
 # The first ten of each, for the console.
 array firstpts[10]; array firstbad[10]
 ptseval(j) = (ptsst[j] = ptsstate(j), ptspat[j] = 0, ptson[j] = 0, ptsside[j] = 0, \
@@ -234,8 +238,8 @@ ptseval(j) = (ptsst[j] = ptsstate(j), ptspat[j] = 0, ptson[j] = 0, ptsside[j] = 
                    ptspat[j] = patnum(ptsx[j], ptsy[j]), ptsrgb[j] = ptsrgbnum[ptspat[j]], \
                    ptson[j] = between(ptsx[j], xlo, xhi) && between(ptsy[j], ylo, yhi), \
                    ptson[j] ? (ptscount[ptspat[j]] = ptscount[ptspat[j]] + 1, \
-                               nlabelled = nlabelled + (ptslab[j] ne ""), \
-                               ptsside[j] = ptslab[j] eq "" ? 0 : logpos(ptsx[j]) > 0.7 ? 2 : 1) : 0) \
+                               ptsside[j] = ptslab[j] eq "" ? 0 : logpos(ptsx[j]) > 0.7 ? 2 : 1, \
+                               ptsside[j] > 0 ? (ptssides[ptsside[j]] = ptssides[ptsside[j]] + 1) : 0) : 0) \
   : ptsst[j] > 0 ? (nbad = nbad + 1, nbad <= 10 ? (firstbad[nbad] = j) : 0) : 0, 0)
 ptsmsg(j) = sprintf("TWOPHMAP.pts, ligne %d : ", ptsno[j]) \
   . (ptsst[j] == 1 ? "ligne illisible, ignorée" : "vitesse nulle ou négative, point ignoré")
@@ -253,9 +257,9 @@ if (nrows > 0) {
   plot ptsline using (ptseval(int($1))):(0) with table if (0)
   unset table
   undefine $ptsread
-  set table "TWOPHMAP.reg"
-  plot ptsline using (ptsreg(int($1))) with table if (ptsst[int($1)] > 0)
-  unset table
+  set print "TWOPHMAP.reg"
+  do for [j = 1:nrows] { if (ptsst[j] > 0) { print ptsreg(j) } }
+  set print
   # The console gets the first lines and the counts; TWOPHMAP.reg has all.
   do for [k = 1:(nbad < 10 ? nbad : 10)] { print ptsmsg(firstbad[k]) }
   if (nbad > 10) {
@@ -281,9 +285,15 @@ if (nrows > 0 && ptscount[1] + ptscount[2] + ptscount[3] + ptscount[4] + ptscoun
     }
   }
 }
-if (ptslabels && nlabelled > 0) {
-  ptsplot = ptsplot . ", ptsx using (ptsside[int($1)] == 1 ? ptsx[int($1)] : NaN):(ptsy[int($1)]):(ptslab[int($1)]) with labels left offset char 0.8, 0 noenhanced tc rgb \"black\" notitle" \
-                    . ", ptsx using (ptsside[int($1)] == 2 ? ptsx[int($1)] : NaN):(ptsy[int($1)]):(ptslab[int($1)]) with labels right offset char -0.8, 0 noenhanced tc rgb \"black\" notitle"
+# gnuplot 5.4 crashes on a plot of labels that are all left out: a side
+# is drawn only when it has one.
+if (ptslabels) {
+  do for [side = 1:2] {
+    if (ptssides[side] > 0) {
+      ptsplot = ptsplot . sprintf(", ptsx using (ptsside[int($1)] == %d ? ptsx[int($1)] : NaN):(ptsy[int($1)]):(ptslab[int($1)]) with labels %s offset char %s, 0 noenhanced tc rgb \"black\" notitle", \
+        side, side == 1 ? "left" : "right", side == 1 ? "0.8" : "-0.8")
+    }
+  }
 }
 
 set key outside below horizontal maxcols 3 Left reverse samplen 2.5 spacing 1.2 width 2 box lc rgb "#999999"
