@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/picture.h"
 #include "tests/support.h"
 
 namespace {
@@ -18,7 +21,9 @@ const std::string kMessage = "Gnuplot script launch was not successful :";
 #define REQUIRE_GNUPLOT() TW_REQUIRE_GNUPLOT("end-to-end plot not checked")
 
 // The run that tools/run.sh makes: the plot script in the working
-// directory, the launcher first on PATH, no COMSPEC and no display.
+// directory, the launcher first on PATH, no COMSPEC and no display; in the
+// C locale, which is not UTF-8, so that the launcher must mend it for the
+// UTF-8 script (gnuplot would warn otherwise).
 twt::RunResult run_map(const twt::TempDir& dir, const std::string& input,
                        const std::string& path_prefix = kSource + "/plot",
                        bool with_script = true) {
@@ -27,7 +32,7 @@ twt::RunResult run_map(const twt::TempDir& dir, const std::string& input,
   twt::RunOptions o;
   o.dir = dir.path;
   o.input = input;
-  o.env = {{"PATH", path_prefix + ":" + (path ? path : "/usr/bin:/bin")}};
+  o.env = {{"PATH", path_prefix + ":" + (path ? path : "/usr/bin:/bin")}, {"LC_ALL", "C"}};
   o.unset_env = {"COMSPEC", "DISPLAY", "WAYLAND_DISPLAY", "TWOPHMAP_WINDOW"};
   return twt::run(o);
 }
@@ -46,6 +51,92 @@ void expect_png(const std::string& png) {
   EXPECT_EQ(be32(png, 20), 720u);  // height
 }
 
+// The curves as the script draws them: the start of their title and their
+// colour; E only where the tube is wide enough for bubbly flow.
+struct Curve {
+  const char* title;
+  const char* colour;
+  bool wide_only;
+};
+const Curve kCurves[] = {{"E : ", "#1f77b4", true},
+                         {"F : ", "#2ca02c", false},
+                         {"G : ", "#d62728", false},
+                         {"H : ", "#9467bd", false},
+                         {"J : ", "#ff7f0e", false}};
+
+struct Ranges {
+  double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
+};
+
+Ranges ranges_of(const std::string& plp) {
+  Ranges r;
+  for (std::size_t at = 0; at < plp.size();) {
+    std::size_t end = plp.find('\n', at);
+    std::string l = plp.substr(at, end - at);
+    std::sscanf(l.c_str(), " set xrange[%lf:%lf]", &r.xlo, &r.xhi);
+    std::sscanf(l.c_str(), " set yrange[%lf:%lf]", &r.ylo, &r.yhi);
+    at = end == std::string::npos ? plp.size() : end + 1;
+  }
+  return r;
+}
+
+// What the two pictures must show: the curves that are drawn, each with its
+// title and colour, and none of the others; the axes' ranges of
+// TWOPHMAP.plp; the region names.
+void expect_map(const twt::TempDir& dir, int larg) {
+  const std::string text = dir.read("TWOPHMAP.svg");
+  const twp::Svg svg = twp::parse_svg(text);
+  for (const auto& c : kCurves) {
+    SCOPED_TRACE(c.title);
+    const bool drawn = !c.wide_only || larg == 3;
+    const twp::Group* g = svg.group(c.title);
+    EXPECT_EQ(g != nullptr, drawn);
+    const std::string colour = twp::svg_rgb(c.colour);
+    if (g != nullptr) {
+      // The legend's sample and the curve itself.
+      int paths = 0;
+      for (const auto& s : g->strokes) paths += s == colour;
+      EXPECT_GE(paths, 2) << "curve not drawn in " << colour;
+    }
+    if (!drawn) {
+      EXPECT_EQ(text.find(colour), std::string::npos) << "an undrawn curve's colour is in the SVG";
+    }
+  }
+  const Ranges r = ranges_of(dir.read("TWOPHMAP.plp"));
+  EXPECT_TRUE(svg.logx && svg.logy);
+  EXPECT_NEAR(svg.axis_xmin / r.xlo, 1, 1e-9);
+  EXPECT_NEAR(svg.axis_xmax / r.xhi, 1, 1e-9);
+  EXPECT_NEAR(svg.axis_ymin / r.ylo, 1, 1e-9);
+  EXPECT_NEAR(svg.axis_ymax / r.yhi, 1, 1e-9);
+  // The region names, inside the plot.
+  for (const char* name : {"Bulles dispersées", "Bouchons", "Agité", "(churn)", "Annulaire", "Bulles"}) {
+    bool found = false;
+    for (const auto& t : svg.texts) {
+      if (t.text != name) continue;
+      found = true;
+      EXPECT_TRUE(t.x > svg.xmin && t.x < svg.xmax && t.y > svg.ytop && t.y < svg.ybot) << name;
+    }
+    EXPECT_EQ(found, std::string(name) != "Bulles" || larg == 3) << name;
+  }
+#ifdef TW_HAVE_LIBPNG
+  // The PNG shows the same curves: each drawn one's colour, no other's.
+  const twp::Pixels px = twp::read_png(dir.read("TWOPHMAP.png"));
+  ASSERT_EQ(px.width, 960u);
+  for (const auto& c : kCurves) {
+    const bool drawn = !c.wide_only || larg == 3;
+    if (drawn) {
+      EXPECT_GE(px.count(c.colour), 100u) << c.title << " not in the PNG";
+    } else {
+      EXPECT_EQ(px.count(c.colour), 0u) << c.title << " in the PNG";
+    }
+  }
+#else
+  const char* ci = std::getenv("CI");
+  if (ci != nullptr && std::string(ci) == "true") ADD_FAILURE() << "libpng is missing (CI must install libpng-dev)";
+  std::printf("note: built without libpng: the PNG's pixels are not checked\n");
+#endif
+}
+
 TEST(Plot, DefaultAndWideTubeMaps) {
   REQUIRE_GNUPLOT();
   twt::TempDir narrow, wide;
@@ -55,14 +146,31 @@ TEST(Plot, DefaultAndWideTubeMaps) {
     EXPECT_EQ(r->status, 0);
     EXPECT_EQ(r->out.find(kMessage), std::string::npos) << r->out;
   }
-  EXPECT_NE(a.err.find("TWOPHMAP.png : carte tracée (larg=1)"), std::string::npos) << a.err;
-  EXPECT_NE(b.err.find("TWOPHMAP.png : carte tracée (larg=3)"), std::string::npos) << b.err;
+  const std::string svg_line = "TWOPHMAP.svg : la même carte, en dessin vectoriel\n";
+  EXPECT_EQ(a.err, "TWOPHMAP.png : carte tracée (larg=1)\n" + svg_line);
+  EXPECT_EQ(b.err, "TWOPHMAP.png : carte tracée (larg=3)\n" + svg_line);
   ASSERT_TRUE(narrow.exists("TWOPHMAP.png"));
   ASSERT_TRUE(wide.exists("TWOPHMAP.png"));
   const std::string pa = narrow.read("TWOPHMAP.png"), pb = wide.read("TWOPHMAP.png");
   expect_png(pa);
   expect_png(pb);
-  EXPECT_TRUE(pa != pb) << "the wide tube drew the same picture as the narrow one";
+  {
+    SCOPED_TRACE("narrow tube");
+    expect_map(narrow, 1);
+  }
+  {
+    SCOPED_TRACE("wide tube");
+    expect_map(wide, 3);
+  }
+}
+
+// Other ranges reach the picture as they are in TWOPHMAP.plp.
+TEST(Plot, RangesFollowTheSettings) {
+  REQUIRE_GNUPLOT();
+  twt::TempDir dir;
+  auto r = run_map(dir, "0,0\n1,0.05\n2,50\n3,0.01\n4,5\n0,0\n");
+  EXPECT_EQ(r.status, 0);
+  expect_map(dir, 1);
 }
 
 TEST(Plot, FailuresComeBackAsTheMessage) {

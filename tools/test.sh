@@ -12,7 +12,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Every Debian package the tests use, installed when missing (with the
 # packages they recommend: only wine brings the `wine` command). The README
 # lists the same set.
-tools/deps.sh need --recommends cmake g++ make googletest libgtest-dev libbenchmark-dev \
+tools/deps.sh need --recommends cmake g++ make googletest libgtest-dev libpng-dev libbenchmark-dev \
   clang libclang-rt-14-dev gnuplot-nox g++-mingw-w64-x86-64 wine wine64 \
   dpkg-dev file lintian tmux
 
