@@ -226,11 +226,12 @@ ptsstate(j) = ptskind[j] == 0 ? 0 \
   : (ptsx[j] <= 0 || ptsy[j] <= 0) ? 2 : 3
 array ptsst[npl]; array ptspat[npl]; array ptson[npl]; array ptsrgb[npl]
 # 1 a label to the right of its point, 2 to the left (in the right part of
-# the map), 0 none.
+# the map), 3 and 4 the same for a label with a double quote, which a plot
+# of labels would cut short; 0 none.
 array ptsside[npl]
 array ptscount[5] = [0, 0, 0, 0, 0]
 npts = 0; nbad = 0
-array ptssides[2] = [0, 0]
+array ptssides[4] = [0, 0, 0, 0]
 # The first ten of each, for the console.
 array firstpts[10]; array firstbad[10]
 ptseval(j) = (ptsst[j] = ptsstate(j), ptspat[j] = 0, ptson[j] = 0, ptsside[j] = 0, \
@@ -239,6 +240,7 @@ ptseval(j) = (ptsst[j] = ptsstate(j), ptspat[j] = 0, ptson[j] = 0, ptsside[j] = 
                    ptson[j] = between(ptsx[j], xlo, xhi) && between(ptsy[j], ylo, yhi), \
                    ptson[j] ? (ptscount[ptspat[j]] = ptscount[ptspat[j]] + 1, \
                                ptsside[j] = ptslab[j] eq "" ? 0 : logpos(ptsx[j]) > 0.7 ? 2 : 1, \
+                               ptsside[j] > 0 && strstrt(ptslab[j], "\"") > 0 ? (ptsside[j] = ptsside[j] + 2) : 0, \
                                ptsside[j] > 0 ? (ptssides[ptsside[j]] = ptssides[ptsside[j]] + 1) : 0) : 0) \
   : ptsst[j] > 0 ? (nbad = nbad + 1, nbad <= 10 ? (firstbad[nbad] = j) : 0) : 0, 0)
 ptsmsg(j) = sprintf("TWOPHMAP.pts, ligne %d : ", ptsno[j]) \
@@ -286,12 +288,23 @@ if (nrows > 0 && ptscount[1] + ptscount[2] + ptscount[3] + ptscount[4] + ptscoun
   }
 }
 # gnuplot 5.4 crashes on a plot of labels that are all left out: a side
-# is drawn only when it has one.
+# is drawn only when it has one. Labels with a double quote are set one by
+# one.
 if (ptslabels) {
   do for [side = 1:2] {
     if (ptssides[side] > 0) {
       ptsplot = ptsplot . sprintf(", ptsx using (ptsside[int($1)] == %d ? ptsx[int($1)] : NaN):(ptsy[int($1)]):(ptslab[int($1)]) with labels %s offset char %s, 0 noenhanced tc rgb \"black\" notitle", \
         side, side == 1 ? "left" : "right", side == 1 ? "0.8" : "-0.8")
+    }
+  }
+  if (ptssides[3] + ptssides[4] > 0) {
+    do for [j = 1:nrows] {
+      if (ptsside[j] == 3) {
+        set label 100 + j ptslab[j] at ptsx[j], ptsy[j] left offset char 0.8, 0 noenhanced tc rgb "black"
+      }
+      if (ptsside[j] == 4) {
+        set label 100 + j ptslab[j] at ptsx[j], ptsy[j] right offset char -0.8, 0 noenhanced tc rgb "black"
+      }
     }
   }
 }

@@ -59,9 +59,10 @@ struct Svg {
     double f = (ybot - p) / (ybot - ytop);
     return logy ? axis_ymin * std::pow(axis_ymax / axis_ymin, f) : axis_ymin + f * (axis_ymax - axis_ymin);
   }
-  const Group* group(const std::string& title_start) const {
+  // The group whose title starts with these words, or is exactly them.
+  const Group* group(const std::string& title_start, bool exact = false) const {
     for (const auto& g : groups)
-      if (g.title.rfind(title_start, 0) == 0) return &g;
+      if (exact ? g.title == title_start : g.title.rfind(title_start, 0) == 0) return &g;
     return nullptr;
   }
 };
@@ -155,10 +156,12 @@ inline Svg parse_svg(const std::string& s) {
     while (p < s.size() && s[p] >= '0' && s[p] <= '9') ++p;
     if (s.compare(p, 3, "\" >") == 0) starts.push_back(at);
   }
-  std::size_t script = s.find("<script", starts.empty() ? 0 : starts.back());
-  if (script == std::string::npos) script = s.size();
+  // The last group ends where the drawing of the border and the labels
+  // begins, at a group that is not a plot's.
+  std::size_t last = s.find("\n\t</g>\n<g ", starts.empty() ? 0 : starts.back());
+  if (last == std::string::npos) last = s.size();
   for (std::size_t i = 0; i < starts.size(); ++i) {
-    std::size_t to = i + 1 < starts.size() ? starts[i + 1] : script;
+    std::size_t to = i + 1 < starts.size() ? starts[i + 1] : last;
     Group g;
     std::size_t t = s.find("<title>", starts[i]);
     if (t < to) g.title = detail::decode(s.substr(t + 7, s.find("</title>", t) - t - 7));

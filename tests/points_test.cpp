@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/picture.h"
 #include "tests/support.h"
 
 namespace {
@@ -26,14 +27,15 @@ const std::string kScript = kSource + "/plot/TWOPHMAP.plt";
 #define REQUIRE_GNUPLOT() TW_REQUIRE_GNUPLOT("operating points not checked")
 
 // A whole run as a user makes it: the plot script in the working directory,
-// the launcher on PATH, no display.
+// the launcher on PATH, no display; in the C locale, which the launcher must
+// mend for the UTF-8 script.
 twt::RunResult run_map(const twt::TempDir& dir, const std::string& input) {
   dir.write("TWOPHMAP.plt", twt::read_file(kScript));
   const char* path = std::getenv("PATH");
   twt::RunOptions o;
   o.dir = dir.path;
   o.input = input;
-  o.env = {{"PATH", kSource + "/plot:" + (path ? path : "/usr/bin:/bin")}};
+  o.env = {{"PATH", kSource + "/plot:" + (path ? path : "/usr/bin:/bin")}, {"LC_ALL", "C"}};
   o.unset_env = {"COMSPEC", "DISPLAY", "WAYLAND_DISPLAY", "TWOPHMAP_WINDOW"};
   return twt::run(o);
 }
@@ -138,6 +140,79 @@ std::string reg_line(const Bounds& b, const Point& p) {
 }
 
 const char kDrawn[] = "TWOPHMAP.png : carte tracée";
+const char kSvgLine[] = "TWOPHMAP.svg : la même carte, en dessin vectoriel\n";
+
+// The marker colour of each pattern.
+std::string marker_colour(const std::string& pattern) {
+  if (pattern == "bulles dispersées") return "#17becf";
+  if (pattern == "bulles") return "#8c564b";
+  if (pattern == "bouchons") return "#e377c2";
+  if (pattern == "agité") return "#000000";
+  return "#bcbd22";  // annulaire
+}
+
+bool on_map(const Bounds& b, const Point& p) {
+  return p.x >= b.xlo && p.x <= b.xhi && p.y >= b.ylo && p.y <= b.yhi;
+}
+
+// The SVG shows each point on the map as a marker of its pattern's colour
+// within a pixel of its place, its label beside it (right of the marker,
+// left of it in the right part of the map) unless labels are off, each
+// pattern of those points in the legend with its colour, and nothing for
+// the points off the map.
+void expect_points_drawn(const twt::TempDir& dir, const Bounds& b, const std::vector<Point>& ps,
+                         bool labels = true) {
+  const twp::Svg svg = twp::parse_svg(dir.read("TWOPHMAP.svg"));
+  std::vector<twp::Marker> markers;
+  for (const auto& g : svg.groups) {
+    if (g.title.rfind("gnuplot_plot_", 0) == 0)  // untitled: the markers
+      markers.insert(markers.end(), g.markers.begin(), g.markers.end());
+  }
+  const std::vector<twp::Text>& texts = svg.texts;
+  std::size_t drawn = 0, labelled = 0;
+  std::vector<std::string> patterns;
+  for (const auto& p : ps) {
+    if (!on_map(b, p)) continue;
+    ++drawn;
+    const std::string pat = pattern(b, p.x, p.y);
+    patterns.push_back(pat);
+    const double x = svg.px(p.x), y = svg.py(p.y);
+    bool found = false;
+    for (const auto& m : markers)
+      found = found || (std::fabs(m.x - x) <= 1 && std::fabs(m.y - y) <= 1 && m.colour == twp::svg_rgb(marker_colour(pat)));
+    EXPECT_TRUE(found) << "no " << pat << " marker at (" << x << ", " << y << ") for " << p.x << " " << p.y;
+    if (p.label.empty() || !labels) continue;
+    ++labelled;
+    found = false;
+    for (const auto& t : texts) {
+      const double dx = t.x - x;
+      const bool beside = t.anchor == "start" ? dx > 2 && dx < 15 : t.anchor == "end" && dx < -2 && dx > -15;
+      found = found || (t.text == p.label && beside && std::fabs(t.y - y) <= 6);
+    }
+    EXPECT_TRUE(found) << "label " << p.label << " not beside its marker";
+  }
+  EXPECT_EQ(markers.size(), drawn) << "markers for points off the map, or missing";
+  std::size_t label_texts = 0;
+  for (const auto& t : texts) {
+    for (const auto& p : ps) {
+      if (!p.label.empty() && t.text == p.label) {
+        ++label_texts;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(label_texts, labelled);
+  for (const char* pat : {"bulles dispersées", "bulles", "bouchons", "agité", "annulaire"}) {
+    const twp::Group* g = svg.group(pat, true);
+    bool used = false;
+    for (const auto& q : patterns) used = used || q == pat;
+    EXPECT_EQ(g != nullptr, used) << "legend entry " << pat;
+    if (g != nullptr && used) {
+      ASSERT_FALSE(g->markers.empty()) << pat;
+      EXPECT_EQ(g->markers[0].colour, twp::svg_rgb(marker_colour(pat))) << pat;
+    }
+  }
+}
 
 // Points around every line of the map, on each line exactly, outside the
 // ranges on all four sides and on their edges, which are still on the map.
@@ -196,10 +271,13 @@ TEST(Points, PatternsFollowTheRuleOnBothMaps) {
     ASSERT_TRUE(dir.exists("TWOPHMAP.reg"));
     auto reg = lines_of(dir.read("TWOPHMAP.reg"));
     ASSERT_EQ(reg.size(), ps.size()) << dir.read("TWOPHMAP.reg");
-    for (std::size_t i = 0; i < ps.size(); ++i) {
-      EXPECT_EQ(reg[i], reg_line(b, ps[i])) << "point " << ps[i].label;
-      EXPECT_NE(r.err.find(reg[i] + "\n"), std::string::npos) << "not printed: " << reg[i];
-    }
+    for (std::size_t i = 0; i < ps.size(); ++i) EXPECT_EQ(reg[i], reg_line(b, ps[i])) << "point " << ps[i].label;
+    // The console: the count and the first ten.
+    std::string console = "Points de fonctionnement (TWOPHMAP.reg) : " + std::to_string(ps.size()) + "\n";
+    for (std::size_t i = 0; i < 10; ++i) console += reg[i] + "\n";
+    console += "... et " + std::to_string(ps.size() - 10) + " autres, tous dans TWOPHMAP.reg\n";
+    EXPECT_EQ(r.err, console + kDrawn + " (larg=" + std::to_string(c.larg) + ")\n" + kSvgLine);
+    expect_points_drawn(dir, b, ps);
     // The first rule that holds wins, so a point on a line takes the
     // pattern its inequality gives.
     const std::vector<std::pair<std::string, std::string>> on_lines = {
@@ -246,7 +324,8 @@ TEST(Points, LinesAreReadAsWritten) {
             "0 1 zéro\n"
             "0.5 -1 négatif\n"
             "3e-1 3E+0 a_b^c{d} \"cité\" @x #3\n"
-            "010 0.1 pas octal");
+            "010 0.1 pas octal\n"
+            "0.2 0.2 x<y & z^2 @a_b");
   auto r = run_map(dir, "0,0\n0,0\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find(kDrawn), std::string::npos) << r.err;
@@ -256,6 +335,7 @@ TEST(Points, LinesAreReadAsWritten) {
       {5, {0.5, 0.5, "Pompe  n° 2 — été"}},
       {14, {0.3, 3, "a_b^c{d} \"cité\" @x #3"}},
       {15, {10, 0.1, "pas octal"}},
+      {16, {0.2, 0.2, "x<y & z^2 @a_b"}},
   };
   std::vector<std::pair<int, const char*>> skipped = {
       {7, "ligne illisible, ignorée"},         {8, "ligne illisible, ignorée"},
@@ -265,7 +345,7 @@ TEST(Points, LinesAreReadAsWritten) {
   };
   std::vector<std::string> want;
   std::size_t s = 0, k = 0;
-  for (int line = 1; line <= 15; ++line) {
+  for (int line = 1; line <= 16; ++line) {
     if (s < skipped.size() && skipped[s].first == line) {
       std::string msg = "TWOPHMAP.pts, ligne " + std::to_string(line) + " : " + skipped[s++].second;
       EXPECT_NE(r.err.find(msg + "\n"), std::string::npos) << msg << "\n" << r.err;
@@ -275,7 +355,153 @@ TEST(Points, LinesAreReadAsWritten) {
     }
   }
   EXPECT_EQ(lines_of(dir.read("TWOPHMAP.reg")), want);
-  EXPECT_NE(r.err.find("Points de fonctionnement (TWOPHMAP.reg) :\n"), std::string::npos);
+  EXPECT_NE(r.err.find("Points de fonctionnement (TWOPHMAP.reg) : 5\n"), std::string::npos);
+  std::vector<Point> drawn;
+  for (const auto& k : kept) drawn.push_back(k.second);
+  expect_points_drawn(dir, b, drawn);
+}
+
+// Every form of a number, as a gas velocity and as a liquid one: read with
+// its value, or refused with the line's message.
+TEST(Points, NumberForms) {
+  REQUIRE_GNUPLOT();
+  enum Verdict { kRead, kNotPositive, kUnreadable };
+  struct Form {
+    const char* text;
+    Verdict verdict;
+    double value;
+  } forms[] = {
+      {"0.5", kRead, 0.5},         {".5", kRead, 0.5},           {"5.", kRead, 5},
+      {"+0.5", kRead, 0.5},        {"-0.5", kNotPositive, 0},    {"1.5e-3", kRead, 1.5e-3},
+      {"1.5E-3", kRead, 1.5e-3},   {"2.5e+1", kRead, 25},        {"1e5", kRead, 1e5},
+      {"1E+05", kRead, 1e5},       {"3e0", kRead, 3},            {".5e1", kRead, 5},
+      {"5.e-1", kRead, 0.5},       {"-.5E-1", kNotPositive, 0},  {"010", kRead, 10},
+      {"0010.50", kRead, 10.5},    {"1e-999", kNotPositive, 0},  {"0", kNotPositive, 0},
+      {"-0", kNotPositive, 0},     {"1,5", kUnreadable, 0},      {"inf", kUnreadable, 0},
+      {"nan", kUnreadable, 0},     {"Inf", kUnreadable, 0},      {"NaN", kUnreadable, 0},
+      {"infinity", kUnreadable, 0}, {"1e999", kUnreadable, 0},   {"-1e999", kUnreadable, 0},
+      {"1e", kUnreadable, 0},      {"1e+", kUnreadable, 0},      {"e5", kUnreadable, 0},
+      {".", kUnreadable, 0},       {"+", kUnreadable, 0},        {"-", kUnreadable, 0},
+      {"+-1", kUnreadable, 0},     {"1.5.2", kUnreadable, 0},    {"1..5", kUnreadable, 0},
+      {"0x10", kUnreadable, 0},    {"1e5.5", kUnreadable, 0},    {"1d5", kUnreadable, 0},
+      {"1_000", kUnreadable, 0},   {"½", kUnreadable, 0},        {".e1", kUnreadable, 0},
+      {"5e-", kUnreadable, 0},     {"1e+-5", kUnreadable, 0},    {"١", kUnreadable, 0},
+  };
+  twt::TempDir first;
+  ASSERT_EQ(run_map(first, "0,0\n0,0\n").status, 0);
+  const Bounds b = bounds_of(first);
+  // One line with the form as U_GS, one with it as U_LS.
+  std::string text;
+  std::vector<std::string> want;
+  int line = 0;
+  for (const auto& f : forms) {
+    for (int as_liquid = 0; as_liquid < 2; ++as_liquid) {
+      const std::string label = std::string("L") + std::to_string(++line);
+      text += as_liquid ? "0.5 " + std::string(f.text) + " " + label + "\n"
+                        : std::string(f.text) + " 0.5 " + label + "\n";
+      const std::string at = "# TWOPHMAP.pts, ligne " + std::to_string(line) + " : ";
+      if (f.verdict == kUnreadable) {
+        want.push_back(at + "ligne illisible, ignorée");
+      } else if (f.verdict == kNotPositive) {
+        want.push_back(at + "vitesse nulle ou négative, point ignoré");
+      } else {
+        const Point p = as_liquid ? Point{0.5, f.value, label} : Point{f.value, 0.5, label};
+        want.push_back(reg_line(b, p));
+      }
+    }
+  }
+  twt::TempDir dir;
+  dir.write("TWOPHMAP.pts", text);
+  auto r = run_map(dir, "0,0\n0,0\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find(kSvgLine), std::string::npos) << r.err;
+  const auto reg = lines_of(dir.read("TWOPHMAP.reg"));
+  ASSERT_EQ(reg.size(), want.size()) << dir.read("TWOPHMAP.reg");
+  for (std::size_t i = 0; i < reg.size(); ++i)
+    EXPECT_EQ(reg[i], want[i]) << "form " << forms[i / 2].text << (i % 2 ? " as U_LS" : " as U_GS");
+}
+
+// A line "#labels=off" (any case, blanks around "=") leaves the labels out
+// and keeps the markers; the last such line wins; any other comment is a
+// comment.
+TEST(Points, LabelsLine) {
+  REQUIRE_GNUPLOT();
+  twt::TempDir first;
+  ASSERT_EQ(run_map(first, "0,0\n0,0\n").status, 0);
+  const Bounds b = bounds_of(first);
+  const std::vector<Point> ps = {{0.5, 0.5, "Pompe 2"}, {50, 1, "droite"}, {0.1, 0.01, ""}};
+  struct Case {
+    const char* lines;
+    bool labels;
+  } cases[] = {
+      {"", true},
+      {"#labels=off\n", false},
+      {"  #LABELS = Off \t\n", false},
+      {"#Labels\t=\toff\r\n", false},
+      {"#labels=off\n#labels=on\n", true},
+      {"#labels=on\n#labels=OFF\n", false},
+      {"# labels=off\n", true},
+      {"#labels=offf\n", true},
+      {"#labels off\n", true},
+      {"#étiquettes=off\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    twt::TempDir dir;
+    std::string text = c.lines;
+    for (const auto& p : ps) text += num(p.x) + " " + num(p.y) + " " + p.label + "\n";
+    dir.write("TWOPHMAP.pts", text);
+    auto r = run_map(dir, "0,0\n0,0\n");
+    EXPECT_EQ(r.status, 0);
+    // The list is the same either way.
+    std::vector<std::string> want;
+    for (const auto& p : ps) want.push_back(reg_line(b, p));
+    EXPECT_EQ(lines_of(dir.read("TWOPHMAP.reg")), want);
+    expect_points_drawn(dir, b, ps, c.labels);
+  }
+}
+
+// Thousands of points: all listed in TWOPHMAP.reg and drawn; the console
+// shows the first ten of the points and of the lines left out, and counts.
+TEST(Points, ThousandsOfPoints) {
+  REQUIRE_GNUPLOT();
+  twt::TempDir first;
+  ASSERT_EQ(run_map(first, "0,0\n0,0\n").status, 0);
+  const Bounds b = bounds_of(first);
+  std::vector<Point> ps;
+  std::string text = "# essai\n";
+  std::vector<std::string> want, bad;
+  unsigned seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF; };
+  for (int i = 0; i < 3000; ++i) {
+    const int line = static_cast<int>(ps.size() + bad.size()) + 2;
+    if (i % 200 == 7) {
+      text += "1,5 0.1 virgule\n";
+      bad.push_back("TWOPHMAP.pts, ligne " + std::to_string(line) + " : ligne illisible, ignorée");
+      want.push_back("# " + bad.back());
+      continue;
+    }
+    // Over the whole map and a little beyond it.
+    const double x = 0.01 * std::pow(10.0, 4.6 * next() / 65535.0);
+    const double y = 0.001 * std::pow(10.0, 4.6 * next() / 65535.0);
+    ps.push_back({x, y, i % 10 == 0 ? "P" + std::to_string(i) : ""});
+    text += num(x) + " " + num(y) + " " + ps.back().label + "\n";
+    want.push_back(reg_line(b, ps.back()));
+  }
+  twt::TempDir dir;
+  dir.write("TWOPHMAP.pts", text);
+  auto r = run_map(dir, "0,0\n0,0\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(lines_of(dir.read("TWOPHMAP.reg")), want);
+  std::string console;
+  for (std::size_t i = 0; i < 10; ++i) console += bad[i] + "\n";
+  console += "TWOPHMAP.pts : " + std::to_string(bad.size()) +
+             " lignes ignorées en tout, toutes notées dans TWOPHMAP.reg\n";
+  console += "Points de fonctionnement (TWOPHMAP.reg) : " + std::to_string(ps.size()) + "\n";
+  for (std::size_t i = 0; i < 10; ++i) console += reg_line(b, ps[i]) + "\n";
+  console += "... et " + std::to_string(ps.size() - 10) + " autres, tous dans TWOPHMAP.reg\n";
+  EXPECT_EQ(r.err, console + kDrawn + " (larg=1)\n" + kSvgLine);
+  expect_points_drawn(dir, b, ps);
 }
 
 // Without points, or with none on the map, the picture is the plain map and
@@ -295,7 +521,7 @@ TEST(Points, NoPointsDrawTheMapAsBefore) {
   EXPECT_NE(inside.read("TWOPHMAP.png"), plain);
   for (const auto* d : {&none, &empty}) {
     auto r = run_map(*d, "0,0\n0,0\n");
-    EXPECT_EQ(r.err, std::string(kDrawn) + " (larg=1)\n");
+    EXPECT_EQ(r.err, std::string(kDrawn) + " (larg=1)\n" + kSvgLine);
     EXPECT_FALSE(d->exists("TWOPHMAP.reg"));
   }
   // The launcher tells the script that there is no file: none is made.
@@ -320,7 +546,7 @@ TEST(Points, ScriptAloneFindsOutWithoutWarning) {
       },
       o);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, std::string(kDrawn) + " (larg=1)\n");
+  EXPECT_EQ(r.err, std::string(kDrawn) + " (larg=1)\n" + kSvgLine);
   EXPECT_EQ(d.read("TWOPHMAP.png"), first.read("TWOPHMAP.png"));
   EXPECT_EQ(d.read("TWOPHMAP.pts"), "");
 }
