@@ -4,15 +4,17 @@
 #          share/twophmap/TWOPHMAP.plt (found by the launcher as
 #          ../share/twophmap from its own folder), the manual page and
 #          share/doc/twophmap; packaged as a .deb and a .tar.gz.
-#   Windows: twophmap.exe, TWOPHMAP.plt and LISEZMOI.txt side by side, to
-#          be unzipped where the user works; packaged as a .zip.
+#   Windows: twophmap.exe, its launcher wgnuplot.exe (which runs gnuplot's
+#          gnuplot.exe on the TWOPHMAP.plt beside it), TWOPHMAP.plt and
+#          LISEZMOI.txt side by side, to be unzipped anywhere and put on
+#          PATH; packaged as a .zip.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(tw_deb_release 1)
 set(tw_pkg ${CMAKE_BINARY_DIR}/packaging)
 
 if(WIN32)
-  install(TARGETS twophmap RUNTIME DESTINATION .)
+  install(TARGETS twophmap wgnuplot RUNTIME DESTINATION .)
   install(FILES plot/TWOPHMAP.plt DESTINATION .)
   # Notepad's line ends.
   set(VERSION ${PROJECT_VERSION})

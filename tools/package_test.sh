@@ -5,8 +5,10 @@
 #   unpacked with dpkg-deb -x run from an empty folder (PNG drawn by gnuplot);
 # - the .tar.gz unpacked elsewhere, reached through links in another folder;
 # - cmake --install to a temporary prefix, run with only that bin on PATH;
-# - the Windows .zip unpacked and twophmap.exe run under Wine in that folder:
-#   the same files as the Linux program's.
+# - the Windows .zip unpacked and twophmap.exe run under Wine from an empty
+#   folder, the unzipped one on PATH: the same files as the Linux program's,
+#   and its launcher wgnuplot.exe runs gnuplot (a stand-in) on the script
+#   beside it, leaving no TWOPHMAP.pts behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -88,14 +90,30 @@ else
   (cd "$work/zip" && cmake -E tar xf "$root/$zip")
   z=$(echo "$work"/zip/*)
   listing=$(cd "$z" && LC_ALL=C ls | tr '\n' ' ')
-  [ "$listing" = "LISEZMOI.txt TWOPHMAP.plt twophmap.exe " ] || fail "zip: holds $listing"
+  [ "$listing" = "LISEZMOI.txt TWOPHMAP.plt twophmap.exe wgnuplot.exe " ] || fail "zip: holds $listing"
   grep -q $'\r$' "$z/LISEZMOI.txt" || fail "zip: LISEZMOI.txt lacks Windows line ends"
   export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot -i >/dev/null 2>&1 || true
-  # The launch fails here (no gnuplot for Windows); only the files count.
-  (cd "$z" && printf '0,0\n0,0\n' | wine twophmap.exe >stdout 2>stderr) || fail "zip: twophmap.exe failed"
+  # Run from an empty folder, the unzipped one on PATH before gnuplot's, as
+  # LISEZMOI.txt says; gnuplot is a stand-in that records how it was started
+  # (tests/wine/helper.exe sets the variables inside Wine).
+  mkdir -p "$work/win-tools/gnuplot" "$work/zip-run"
+  x86_64-w64-mingw32-g++ -O2 -static tests/wine/helper.cpp -o "$work/win-tools/helper.exe"
+  x86_64-w64-mingw32-g++ -O2 -static tests/standin/gnuplot_standin.cpp -o "$work/win-tools/gnuplot/gnuplot.exe"
+  z_w=$(winepath -w "$z" 2>/dev/null)
+  run_w=$(winepath -w "$work/zip-run" 2>/dev/null)
+  gp_w=$(winepath -w "$work/win-tools/gnuplot" 2>/dev/null)
+  (cd "$work/zip-run" && printf '0,0\n0,0\n' | wine "$work/win-tools/helper.exe" --env \
+    "PATH=$z_w;$gp_w;C:\\windows\\system32;C:\\windows" 'COMSPEC=C:\windows\system32\cmd.exe' \
+    "TW_STANDIN_LOG=$(winepath -w "$work" 2>/dev/null)\\standin.log" -- "$z_w\\twophmap.exe" >"$work/zip.out" 2>"$work/zip.err") ||
+    fail "zip: twophmap.exe failed"
+  ! grep -q "launch was not" "$work/zip.out" || fail "zip: $(grep -a 'launch was not' "$work/zip.out")"
+  grep -qxF "cwd=$run_w" "$work/standin.log" || fail "zip: gnuplot did not run in the working folder"
+  grep -qxF "arg3=$z_w\\TWOPHMAP.plt" "$work/standin.log" ||
+    fail "zip: gnuplot did not run on the script beside the launcher: $(grep '^arg' "$work/standin.log" | tr '\n' ' ')"
+  [ ! -e "$work/zip-run/TWOPHMAP.pts" ] || fail "zip: a TWOPHMAP.pts was left behind"
   for f in TWOPHMAP.out TWOPHMAP.plp; do
-    cmp -s "$z/$f" "$work/deb-run/$f" || fail "zip: $f differs from the Linux program's"
+    cmp -s "$work/zip-run/$f" "$work/deb-run/$f" || fail "zip: $f differs from the Linux program's"
   done
 fi
 

@@ -114,6 +114,69 @@ grep -qxF 'cmd.exe /c wgnuplot.exe TWOPHMAP.plt'$'\r' "$d/interp.log" ||
   fail "launch without COMSPEC: interpreter command line «$(cat "$d/interp.log" 2>/dev/null)»"
 ! grep -q "launch was not" "$d/stdout" || fail "launch without COMSPEC: a launch failure was reported"
 
+echo "== Windows launcher (wgnuplot.exe) with the stand-in gnuplot"
+# The unzipped package's three files in a folder on PATH before gnuplot's;
+# the stand-in gnuplot.exe records how it was started.
+x86_64-w64-mingw32-g++ -O2 -static tests/standin/gnuplot_standin.cpp -o "$aux/gnuplot.exe"
+pkg=$work/pkg
+mkdir -p "$pkg" "$work/gnuplot/bin"
+cp "$exe" "$root/build-win/wgnuplot.exe" "$root/plot/TWOPHMAP.plt" "$pkg/"
+cp "$aux/gnuplot.exe" "$work/gnuplot/bin/"
+# A gnuplot.exe in the launcher's own folder must not be taken: this one
+# (the interpreter stand-in) would leave interp.log behind.
+cp "$aux/helper.exe" "$pkg/gnuplot.exe"
+pkg_w=$(winpath "$pkg")
+sys_w='C:\windows\system32;C:\windows'
+# wlaunch NAME PATH_DIRS [NAME=VALUE...]: the default map from the folder
+# $work/wl/NAME (made empty unless it exists), through cmd.exe.
+wlaunch() {
+  local d=$work/wl/$1 path=$2
+  shift 2
+  mkdir -p "$d"
+  (cd "$d" && printf '0,0\n0,0\n' | wine "$aux/helper.exe" --env "PATH=$path;$pkg_w;$sys_w" \
+    'COMSPEC=C:\windows\system32\cmd.exe' "TW_STANDIN_LOG=$(winpath "$d")\standin.log" -TWOPHMAP_WINDOW "$@" \
+    -- "$pkg_w\twophmap.exe" >stdout 2>stderr; echo $? >status) || true
+}
+gp_w=$(winpath "$work/gnuplot/bin")
+nowhere_w=$(winpath "$work/none")
+# want NAME ARG...: the stand-in ran once, from the case's folder, with
+# exactly these arguments; the run ended as usual, nothing was left behind.
+want() {
+  local name=$1 d=$work/wl/$1 i=0
+  shift
+  [ "$(cat "$d/status")" = 0 ] || fail "launcher $name: exit status $(cat "$d/status")"
+  ! grep -q "launch was not" "$d/stdout" || fail "launcher $name: $(grep -a 'launch was not' "$d/stdout")"
+  [ "$(grep -c '^start' "$d/standin.log" 2>/dev/null)" = 1 ] || { fail "launcher $name: gnuplot not run once"; return; }
+  grep -qxF "cwd=$(winpath "$d")" "$d/standin.log" || fail "launcher $name: $(grep '^cwd=' "$d/standin.log")"
+  grep -qxF "argc=$#" "$d/standin.log" || fail "launcher $name: $(grep '^argc=' "$d/standin.log")"
+  for a in "$@"; do
+    i=$((i + 1))
+    grep -qxF "arg$i=$a" "$d/standin.log" || fail "launcher $name: argument $i is «$(grep "^arg$i=" "$d/standin.log")», want «$a»"
+  done
+  [ ! -e "$d/interp.log" ] || fail "launcher $name: took the gnuplot.exe in its own folder"
+}
+wlaunch empty "$gp_w"
+want empty -e pts_present=0 "$pkg_w\TWOPHMAP.plt"
+[ ! -e "$work/wl/empty/TWOPHMAP.pts" ] || fail "launcher empty: left a TWOPHMAP.pts behind"
+mkdir -p "$work/wl/own" "$work/wl/points"
+printf 'set print "mine"\r\n' >"$work/wl/own/TWOPHMAP.plt"
+wlaunch own "$gp_w"
+want own -e pts_present=0 TWOPHMAP.plt
+printf '0.5 0.5 P\r\n' >"$work/wl/points/TWOPHMAP.pts"
+wlaunch points "$gp_w" TWOPHMAP_WINDOW=0
+want points -e "pts_present=1; window=0" "$pkg_w\TWOPHMAP.plt"
+wlaunch missing "$nowhere_w"
+tail -c 47 "$work/wl/missing/stdout" | grep -qF "$msg  1"$'\r' ||
+  fail "launcher missing: standard output ends in «$(tail -c 47 "$work/wl/missing/stdout")»"
+grep -q "gnuplot.exe introuvable" "$work/wl/missing/stdout" "$work/wl/missing/stderr" ||
+  fail "launcher missing: it did not say that gnuplot is missing"
+[ ! -e "$work/wl/missing/interp.log" ] || fail "launcher missing: took the gnuplot.exe in its own folder"
+# Wine sets ProgramFiles itself: the stand-in goes to the prefix's own.
+mkdir -p "$WINEPREFIX/drive_c/Program Files/gnuplot/bin"
+cp "$aux/gnuplot.exe" "$WINEPREFIX/drive_c/Program Files/gnuplot/bin/"
+wlaunch program_files "$nowhere_w"
+want program_files -e pts_present=0 "$pkg_w\TWOPHMAP.plt"
+
 echo "== console in a terminal: the screens of both builds for the same typing"
 if command -v tmux >/dev/null 2>&1; then
   tests/wine/console_screen.sh "$exe" "$posix" "$work" || fail "console screens"
