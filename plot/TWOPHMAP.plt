@@ -142,13 +142,15 @@ ptsnums(j) = (pt_s = ptstext(j), ptslab[j] = "", \
   ptskind[j] == 1 ? pt_a . " " . pt_b : "0 0")
 array ptsx[npl]; array ptsy[npl]
 if (nrows > 0) {
-  set table $ptsnums
+  # Through TWOPHMAP.svg again: a table in memory grows in the square of
+  # its lines.
+  set table "TWOPHMAP.svg"
   plot ptsline using (ptsnums(int($1))) with table
   unset table
   set table $ptsread
-  plot $ptsnums using (ptsx[int($0) + 1] = $1, ptsy[int($0) + 1] = $2, 0):(0) with table if (0)
+  plot "TWOPHMAP.svg" using (ptsx[int($0) + 1] = $1, ptsy[int($0) + 1] = $2, 0):(0) with table if (0)
   unset table
-  undefine $ptsread $ptsnums
+  undefine $ptsread
 }
 
 load "TWOPHMAP.plp"
