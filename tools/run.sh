@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and runs it in run/ with the plot script beside it and
 # the wgnuplot.exe launcher on PATH. Answer 0,0 twice for the default map,
-# which lands in run/TWOPHMAP.png.
+# which lands in run/TWOPHMAP.png (and run/TWOPHMAP.svg).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
