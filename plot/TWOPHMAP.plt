@@ -35,10 +35,11 @@ UGSJ = STATS_min
 U0 = (4.0 * UGSE - UMT) / 0.75**1.5
 
 # Operating points from TWOPHMAP.pts, one a line: UGS and ULS in m/s, then
-# an optional label. The POSIX launcher tells whether the file is there
-# (pts_present). Elsewhere gnuplot has no quiet way to ask (reading a missing
-# file warns), so the file is first opened for appending: that creates it
-# empty when it is missing and leaves its contents alone.
+# an optional label. The launchers (POSIX and Windows) tell whether the
+# file is there (pts_present). Run without them, gnuplot has no quiet way to
+# ask (reading a missing file warns), so the file is first opened for
+# appending: that creates it empty when it is missing and leaves its
+# contents alone.
 pts = "TWOPHMAP.pts"
 if (!exists("pts_present")) {
   set print pts append
