@@ -73,28 +73,36 @@ if (pts_present) {
 # bytes. A line is blank when it holds only blanks, as for the data reader.
 npl = nrows > 0 ? nrows : 1
 array ptsline[npl]; array ptsno[npl]
-ptsj = 0; ptsn = 1; ptscur = ""; ptswords = 0
-ptseol(d) = (trim(ptscur) ne "" && ptsj < nrows ? (ptsj = ptsj + 1, ptsline[ptsj] = ptscur, ptsno[ptsj] = ptsn) : 0, \
+# Lines are counted past the arrays' end: the data reader garbles lines
+# that hold a NUL byte, so its count may fall short, and then the file is
+# read again into larger arrays. NUL bytes are dropped.
+ptseol(d) = (trim(ptscur) ne "" ? (ptsall = ptsall + 1, \
+               ptsall <= npl ? (ptsline[ptsall] = ptscur, ptsno[ptsall] = ptsn) : 0) : 0, \
              ptsn = ptsn + 1, ptscur = "", 0)
-ptsbyte(c) = c == 10 ? ptseol(0) : (ptscur = ptscur . sprintf("%c", c), 0)
+ptsbyte(c) = c == 10 ? ptseol(0) : c == 0 ? 0 : (ptscur = ptscur . sprintf("%c", c), 0)
 # Four bytes with no line end and no NUL are added at once.
 ptsword(v) = (ptswords = ptswords + 1, pt_0 = int(v) % 256, pt_1 = int(v / 256) % 256, \
   pt_2 = int(v / 65536) % 256, pt_3 = int(v / 16777216), \
   (pt_0 == 10 || pt_1 == 10 || pt_2 == 10 || pt_3 == 10 || pt_0 == 0 || pt_1 == 0 || pt_2 == 0 || pt_3 == 0) \
   ? (ptsbyte(pt_0), ptsbyte(pt_1), ptsbyte(pt_2), ptsbyte(pt_3)) \
   : (ptscur = ptscur . sprintf("%c%c%c%c", pt_0, pt_1, pt_2, pt_3), 0))
-if (nrows > 0) {
-  set table "TWOPHMAP.svg"
-  splot pts binary format="%uint32" endian=little using (ptsword($1)):(0):(0) with points, \
-    "++" using (0):(0):(0) every ::0::0 with points
-  splot pts binary format="%uchar" skip=4 * ptswords using (ptsbyte($1)):(0):(0) with points, \
-    "++" using (0):(0):(0) every ::0::0 with points
-  unset table
-  # The last line may have no line end. A NUL byte, which the data reader
-  # takes for the end of its line, may leave fewer lines than it counted.
-  dummy = ptseol(0)
-  do for [k = ptsj + 1:nrows] { ptsline[k] = ""; ptsno[k] = 0 }
+ptsall = 0
+do for [pass = 1:2] {
+  if (nrows > 0 && (pass == 1 || ptsall > npl)) {
+    if (pass == 2) { npl = ptsall; array ptsline[npl]; array ptsno[npl] }
+    ptsall = 0; ptsn = 1; ptscur = ""; ptswords = 0
+    set table "TWOPHMAP.svg"
+    splot pts binary format="%uint32" endian=little using (ptsword($1)):(0):(0) with points, \
+      "++" using (0):(0):(0) every ::0::0 with points
+    splot pts binary format="%uchar" skip=4 * ptswords using (ptsbyte($1)):(0):(0) with points, \
+      "++" using (0):(0):(0) every ::0::0 with points
+    unset table
+    # The last line may have no line end.
+    dummy = ptseol(0)
+  }
 }
+nrows = ptsall
+do for [k = nrows + 1:npl] { ptsline[k] = ""; ptsno[k] = 0 }
 set datafile separator whitespace
 set datafile commentschars "#!"
 set autoscale x; set autoscale y; set autoscale z
