@@ -308,7 +308,7 @@ TEST(Points, LinesAreReadAsWritten) {
   twt::TempDir dir;
   // A byte-order mark, CR LF and LF endings, comments, blank lines, labels
   // with accents, inner blanks, tabs and characters that gnuplot would
-  // otherwise take as markup or quotes; no line end at the end.
+  // otherwise take as markup or quotes, NUL bytes; no line end at the end.
   dir.write("TWOPHMAP.pts",
             "\xEF\xBB\xBF# points d'essai\r\n"
             "0.1 0.01\r\n"
@@ -325,7 +325,9 @@ TEST(Points, LinesAreReadAsWritten) {
             "0.5 -1 négatif\n"
             "3e-1 3E+0 a_b^c{d} \"cité\" @x #3\n"
             "010 0.1 pas octal\n"
-            "0.2 0.2 x<y & z^2 @a_b");
+            "0.2 0.2 x<y & z^2 @a_b\n"
+            + std::string("0.4 0.4 a\0b\n\0\n", 13) +
+            "0.6 0.6 après NUL");
   auto r = run_map(dir, "0,0\n0,0\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find(kDrawn), std::string::npos) << r.err;
@@ -336,6 +338,8 @@ TEST(Points, LinesAreReadAsWritten) {
       {14, {0.3, 3, "a_b^c{d} \"cité\" @x #3"}},
       {15, {10, 0.1, "pas octal"}},
       {16, {0.2, 0.2, "x<y & z^2 @a_b"}},
+      {17, {0.4, 0.4, "ab"}},  // NUL bytes are dropped
+      {19, {0.6, 0.6, "après NUL"}},
   };
   std::vector<std::pair<int, const char*>> skipped = {
       {7, "ligne illisible, ignorée"},         {8, "ligne illisible, ignorée"},
@@ -345,7 +349,7 @@ TEST(Points, LinesAreReadAsWritten) {
   };
   std::vector<std::string> want;
   std::size_t s = 0, k = 0;
-  for (int line = 1; line <= 16; ++line) {
+  for (int line = 1; line <= 19; ++line) {
     if (s < skipped.size() && skipped[s].first == line) {
       std::string msg = "TWOPHMAP.pts, ligne " + std::to_string(line) + " : " + skipped[s++].second;
       EXPECT_NE(r.err.find(msg + "\n"), std::string::npos) << msg << "\n" << r.err;
@@ -355,7 +359,7 @@ TEST(Points, LinesAreReadAsWritten) {
     }
   }
   EXPECT_EQ(lines_of(dir.read("TWOPHMAP.reg")), want);
-  EXPECT_NE(r.err.find("Points de fonctionnement (TWOPHMAP.reg) : 5\n"), std::string::npos);
+  EXPECT_NE(r.err.find("Points de fonctionnement (TWOPHMAP.reg) : 7\n"), std::string::npos);
   std::vector<Point> drawn;
   for (const auto& k : kept) drawn.push_back(k.second);
   expect_points_drawn(dir, b, drawn);
