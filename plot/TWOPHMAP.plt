@@ -73,11 +73,13 @@ if (pts_present) {
 # bytes. A line is blank when it holds only blanks, as for the data reader.
 npl = nrows > 0 ? nrows : 1
 array ptsline[npl]; array ptsno[npl]
-# Lines are counted past the arrays' end: the data reader garbles lines
-# that hold a NUL byte, so its count may fall short, and then the file is
-# read again into larger arrays. NUL bytes are dropped.
-ptseol(d) = (trim(ptscur) ne "" ? (ptsall = ptsall + 1, \
-               ptsall <= npl ? (ptsline[ptsall] = ptscur, ptsno[ptsall] = ptsn) : 0) : 0, \
+# Each line is kept without the blanks at its ends and, the first, without
+# a byte-order mark. Lines are counted past the arrays' end: the data reader
+# garbles lines that hold a NUL byte, so its count may fall short, and then
+# the file is read again into larger arrays. NUL bytes are dropped.
+nobom(s) = strstrt(s, "\357\273\277") == 1 ? s[2:] : s
+ptseol(d) = (pt_t = trim(ptsn == 1 ? nobom(ptscur) : ptscur), \
+             pt_t ne "" ? (ptsall = ptsall + 1, ptsall <= npl ? (ptsline[ptsall] = pt_t, ptsno[ptsall] = ptsn) : 0) : 0, \
              ptsn = ptsn + 1, ptscur = "", 0)
 ptsbyte(c) = c == 10 ? ptseol(0) : c == 0 ? 0 : (ptscur = ptscur . sprintf("%c", c), 0)
 # Four bytes with no line end and no NUL are added at once.
@@ -107,14 +109,11 @@ set datafile separator whitespace
 set datafile commentschars "#!"
 set autoscale x; set autoscale y; set autoscale z
 
-# Each line taken apart: blanks at both ends and a byte-order mark dropped;
-# "#labels=off" or "=on" (any case, blanks around "=") chooses whether the
+# Each line taken apart: "#labels=off" or "=on" (any case, blanks around "=") chooses whether the
 # labels are drawn, any other line starting with # is a comment; otherwise
 # two numbers and the label, the rest of the line.
 minpos(a, b) = a == 0 ? b : (b == 0 || a < b ? a : b)
 blankat(s) = minpos(minpos(strstrt(s, " "), strstrt(s, "\t")), strstrt(s, "\r"))
-nobom(s) = strstrt(s, "\357\273\277") == 1 ? s[2:] : s
-ptstext(j) = trim(j == 1 ? nobom(ptsline[1]) : ptsline[j])
 # [+-] digits [. digits] or [+-] . digits, then [eE [+-] digits]: anything
 # else (a decimal comma, a letter, inf, nan) is refused before the text is
 # read as a number. Halves are checked in turn, so that a long token costs
@@ -128,7 +127,7 @@ unsign(t) = (t[1:1] eq "+" || t[1:1] eq "-") ? t[2:] : t
 mantd(m, d) = d == 0 ? digits(m) : (strlen(m) > 1 && digits0(m[1:d - 1]) && digits0(m[d + 1:]))
 mantok(m) = mantd(m, strstrt(m, "."))
 numep(u, p) = p == 0 ? mantok(u) : (mantok(u[1:p - 1]) && digits(unsign(u[p + 1:])))
-numok(t) = numep(unsign(t), minpos(strstrt(unsign(t), "e"), strstrt(unsign(t), "E")))
+numok(t) = (pt_u = unsign(t), numep(pt_u, minpos(strstrt(pt_u, "e"), strstrt(pt_u, "E"))))
 upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"; lower = "abcdefghijklmnopqrstuvwxyz"
 ieq(a, b) = strlen(a) != strlen(b) ? 0 : strlen(a) == 0 ? 1 \
   : ((a[1:1] eq b[1:1] || (strstrt(lower, b[1:1]) > 0 && a[1:1] eq upper[strstrt(lower, b[1:1]):strstrt(lower, b[1:1])])) && ieq(a[2:], b[2:]))
@@ -142,7 +141,7 @@ ptsdir(s) = ptsdir2(s[2:], strstrt(s[2:], "="))
 # line's pieces while it is taken apart.
 ptslabels = 1
 array ptskind[npl]; array ptslab[npl]
-ptsnums(j) = (pt_s = ptstext(j), ptslab[j] = "", \
+ptsnums(j) = (pt_s = ptsline[j], ptslab[j] = "", \
   pt_s eq "" ? (ptskind[j] = 0) \
   : pt_s[1:1] eq "#" ? (ptskind[j] = 0, pt_d = ptsdir(pt_s), pt_d >= 0 ? (ptslabels = pt_d) : 0) \
   : (pt_p = blankat(pt_s), pt_a = pt_p == 0 ? pt_s : pt_s[1:pt_p - 1], pt_r = pt_p == 0 ? "" : trim(pt_s[pt_p:]), \
@@ -243,6 +242,10 @@ array ptsside[npl]
 array ptscount[5] = [0, 0, 0, 0, 0]
 npts = 0; nbad = 0
 array ptssides[4] = [0, 0, 0, 0]
+# TWOPHMAP.reg's lines in blocks of a hundred, which are printed at once
+# (a loop turn a line would cost more than the rest of the list).
+nreg = 0
+array ptsregs[npl / 100 + 1]
 # The first ten of each, for the console.
 array firstpts[10]; array firstbad[10]
 ptseval(j) = (ptsst[j] = ptsstate(j), ptspat[j] = 0, ptson[j] = 0, ptsside[j] = 0, \
@@ -253,7 +256,9 @@ ptseval(j) = (ptsst[j] = ptsstate(j), ptspat[j] = 0, ptson[j] = 0, ptsside[j] = 
                                ptsside[j] = ptslab[j] eq "" ? 0 : logpos(ptsx[j]) > 0.7 ? 2 : 1, \
                                ptsside[j] > 0 && strstrt(ptslab[j], "\"") > 0 ? (ptsside[j] = ptsside[j] + 2) : 0, \
                                ptsside[j] > 0 ? (ptssides[ptsside[j]] = ptssides[ptsside[j]] + 1) : 0) : 0) \
-  : ptsst[j] > 0 ? (nbad = nbad + 1, nbad <= 10 ? (firstbad[nbad] = j) : 0) : 0, 0)
+  : ptsst[j] > 0 ? (nbad = nbad + 1, nbad <= 10 ? (firstbad[nbad] = j) : 0) : 0, \
+  ptsst[j] > 0 ? (nreg = nreg + 1, pt_c = (nreg - 1) / 100 + 1, \
+                  ptsregs[pt_c] = (nreg - 1) % 100 == 0 ? ptsreg(j) : ptsregs[pt_c] . "\n" . ptsreg(j)) : 0, 0)
 ptsmsg(j) = sprintf("TWOPHMAP.pts, ligne %d : ", ptsno[j]) \
   . (ptsst[j] == 1 ? "ligne illisible, ignorée" : "vitesse nulle ou négative, point ignoré")
 # One line a point: both velocities, the pattern (and «hors carte» for a
@@ -271,7 +276,7 @@ if (nrows > 0) {
   unset table
   undefine $ptsread
   set print "TWOPHMAP.reg"
-  do for [j = 1:nrows] { if (ptsst[j] > 0) { print ptsreg(j) } }
+  do for [c = 1:(nreg + 99) / 100] { print ptsregs[c] }
   set print
   # The console gets the first lines and the counts; TWOPHMAP.reg has all.
   do for [k = 1:(nbad < 10 ? nbad : 10)] { print ptsmsg(firstbad[k]) }
