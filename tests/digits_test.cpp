@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cfenv>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +22,16 @@ namespace {
 
 using u64 = std::uint64_t;
 
+// The count asked for in the environment, or -1 when it is not a positive
+// whole number: zero doubles would check nothing and pass.
 long count_to_run() {
-  if (const char* s = std::getenv("TW_DIGITS_COUNT")) return std::atol(s);
+  if (const char* s = std::getenv("TW_DIGITS_COUNT")) {
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || errno != 0 || n <= 0) return -1;
+    return n;
+  }
 #if defined(__SANITIZE_ADDRESS__)
   return 1000000;  // the checked build is many times slower
 #else
@@ -226,6 +235,8 @@ TEST_F(FastDigits, ExponentTexts) {
 
 TEST_F(FastDigits, MillionsOfDoubles) {
   long n = count_to_run();
+  ASSERT_GT(n, 0) << "TW_DIGITS_COUNT must be a positive whole number, not \"" << std::getenv("TW_DIGITS_COUNT")
+                  << "\"";
   Generator gen(20261212);
   const int others = int(sizeof kOthers / sizeof kOthers[0]);
   for (long i = 0; i < n; ++i) {

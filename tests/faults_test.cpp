@@ -104,6 +104,8 @@ struct Refusal {
   const char* stmt;   // the report's number, statement and reason
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class Refused : public ::testing::TestWithParam<Refusal> {};
 
 // Existing files the program may not write, a directory in place of a file,
@@ -128,7 +130,7 @@ TEST_P(Refused, ReportsOnceAndKeepsOldFiles) {
 
   twt::RunResult r = run_program({.dir = d.path, .input = kDefaults, .as_nobody = true});
   chmod(d.path.c_str(), 0777);
-  if (r.status == twt::kChildCannotDrop) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  TW_SKIP_IF_CANNOT_DROP(r);
   expect_one_file_report(r, c.stmt);
 
   if (c.setup == "out-readonly") {
@@ -178,7 +180,7 @@ TEST(Faults, WriteOnlyFilesAreWritten) {
     chmod(d.file(name).c_str(), 0222);
   }
   twt::RunResult r = run_program({.dir = d.path, .input = kDefaults, .as_nobody = true});
-  if (r.status == twt::kChildCannotDrop) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  TW_SKIP_IF_CANNOT_DROP(r);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(d.read("TWOPHMAP.out"), ref.out);
@@ -200,35 +202,43 @@ TEST(Faults, DanglingLinkCreatesItsTarget) {
   EXPECT_TRUE(S_ISLNK(sb.st_mode));
 }
 
-TEST(Faults, DanglingLinkThatCannotBeFollowed) {
-  struct Case {
-    const char* name;
-    const char* target;  // what TWOPHMAP.out points to
-    const char* number;
-    const char* reason;
-  };
-  for (const Case& c : {Case{"missing folder", "nowhere/curves.txt", "F6001", "no such file or directory"},
-                        Case{"folder not writable", "locked/curves.txt", "F6002", "permission denied"},
-                        Case{"loop", "TWOPHMAP.out", "F6014", "too many levels of symbolic links"},
-                        Case{"loop of two", "other", "F6014", "too many levels of symbolic links"}}) {
-    SCOPED_TRACE(c.name);
-    twt::TempDir d;
-    mkdir(d.file("locked").c_str(), 0555);
-    symlink("TWOPHMAP.out", d.file("other").c_str());
-    ASSERT_EQ(symlink(c.target, d.file("TWOPHMAP.out").c_str()), 0);
-    chmod(d.path.c_str(), 0777);
-    twt::RunResult r = run_program({.dir = d.path, .input = kDefaults, .as_nobody = true});
-    if (r.status == twt::kChildCannotDrop) GTEST_SKIP() << "cannot drop to an unprivileged user";
-    expect_one_file_report(r, ": OPEN(TWOPHMAP.out)");
-    EXPECT_NE(r.err.find(std::string("run-time error ") + c.number + ": OPEN(TWOPHMAP.out)\r\n- cannot open file: " +
-                         c.reason + "\r\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_FALSE(d.exists("locked/curves.txt"));
-    EXPECT_FALSE(d.exists("TWOPHMAP.plp"));
-  }
+struct Unfollowed {
+  const char* name;
+  const char* target;  // what TWOPHMAP.out points to
+  const char* number;
+  const char* reason;
+};
+
+void PrintTo(const Unfollowed& c, std::ostream* os) { *os << c.name; }
+
+class DanglingLink : public ::testing::TestWithParam<Unfollowed> {};
+
+TEST_P(DanglingLink, ThatCannotBeFollowed) {
+  const Unfollowed& c = GetParam();
+  twt::TempDir d;
+  mkdir(d.file("locked").c_str(), 0555);
+  symlink("TWOPHMAP.out", d.file("other").c_str());
+  ASSERT_EQ(symlink(c.target, d.file("TWOPHMAP.out").c_str()), 0);
+  chmod(d.path.c_str(), 0777);
+  twt::RunResult r = run_program({.dir = d.path, .input = kDefaults, .as_nobody = true});
+  TW_SKIP_IF_CANNOT_DROP(r);
+  expect_one_file_report(r, ": OPEN(TWOPHMAP.out)");
+  EXPECT_NE(r.err.find(std::string("run-time error ") + c.number + ": OPEN(TWOPHMAP.out)\r\n- cannot open file: " +
+                       c.reason + "\r\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(d.exists("locked/curves.txt"));
+  EXPECT_FALSE(d.exists("TWOPHMAP.plp"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DanglingLink,
+    ::testing::Values(Unfollowed{"MissingFolder", "nowhere/curves.txt", "F6001", "no such file or directory"},
+                      Unfollowed{"FolderNotWritable", "locked/curves.txt", "F6002", "permission denied"},
+                      Unfollowed{"Loop", "TWOPHMAP.out", "F6014", "too many levels of symbolic links"},
+                      Unfollowed{"LoopOfTwo", "other", "F6014", "too many levels of symbolic links"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Standard output closed: the first console record is refused, reported on
 // the console statement, and no file opened earlier stands in for it.

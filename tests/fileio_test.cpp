@@ -232,7 +232,7 @@ TEST(FileUnit, ReadOnlyFileFailsAtFirstWriteOut) {
         for (int i = 0; i < 20; ++i) put(6, rec);
       },
       nobody);
-  if (full.status == twt::kChildCannotDrop) GTEST_SKIP() << "cannot run the child as an unprivileged user";
+  TW_SKIP_IF_CANNOT_DROP(full);
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, report(": WRITE(ro.out)", "F6002", "cannot write file: permission denied"));
   EXPECT_EQ(dir.read("ro.out"), "old\r\n");

@@ -579,7 +579,7 @@ TEST(Points, UnreadableFileStillGivesTheMap) {
     auto r = twt::run_child(
         [] { execlp("gnuplot", "gnuplot", "-e", "window=0", "TWOPHMAP.plt", static_cast<char*>(nullptr)); },
         o);
-    if (r.status == twt::kChildCannotDrop) GTEST_SKIP() << "cannot drop to an unprivileged user";
+    TW_SKIP_IF_CANNOT_DROP(r);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(kDrawn), std::string::npos) << r.err;
     EXPECT_EQ(d.exists("TWOPHMAP.reg"), c.listed) << r.err;

@@ -78,16 +78,34 @@ std::string crlf(const std::vector<std::string>& recs);
 // Whether the gnuplot command is on PATH.
 bool have_gnuplot();
 
+// Whether this is a CI run (CI=true), where every tool must be installed and
+// every test must run: a skip there is an error.
+bool in_ci();
+
+// The name of the running test, for messages.
+std::string test_name();
+
 }  // namespace twt
 
-// Skips a test that needs gnuplot where it is missing; in CI, where it must
-// be installed, fails it instead.
+// Skips the rest of the test with a message saying what was not checked;
+// in CI fails it instead, naming the test.
+#define TW_SKIP(what)                                                         \
+  do {                                                                        \
+    if (twt::in_ci()) FAIL() << twt::test_name() << " cannot run in CI: " << what; \
+    GTEST_SKIP() << "skipped " << twt::test_name() << ": " << what;           \
+  } while (0)
+
+// Skips a test that needs gnuplot where it is missing (CI must install
+// gnuplot-nox).
 #define TW_REQUIRE_GNUPLOT(what)                                              \
   do {                                                                        \
-    if (!twt::have_gnuplot()) {                                               \
-      const char* ci = std::getenv("CI");                                     \
-      if (ci != nullptr && std::string(ci) == "true")                         \
-        FAIL() << "gnuplot is missing (CI must install gnuplot-nox)";         \
-      GTEST_SKIP() << "gnuplot is not installed: " what;                      \
-    }                                                                         \
+    if (!twt::have_gnuplot()) TW_SKIP("gnuplot is not installed: " what);     \
+  } while (0)
+
+// A child that had to drop to an unprivileged user and could not: the
+// refusals it was to meet are not checked.
+#define TW_SKIP_IF_CANNOT_DROP(result)                                        \
+  do {                                                                        \
+    if ((result).status == twt::kChildCannotDrop)                             \
+      TW_SKIP("cannot drop to an unprivileged user; refusals not checked");   \
   } while (0)
