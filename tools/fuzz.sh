@@ -6,7 +6,11 @@
 # is slow on a busy machine, and that is not a fault.
 set -eu
 secs=${1:-30}
+case $secs in
+  ''|*[!0-9]*|0*) echo "error: fuzz seconds must be a positive whole number, not '$secs'" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/missing.sh"
 build=$root/build-fuzz
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DTW_TESTS=OFF -DTW_BENCH=OFF -DTW_FUZZ=ON >/dev/null
 cmake --build "$build" -j2
@@ -15,7 +19,11 @@ trap 'rm -rf "$scratch"' EXIT
 status=0
 for target in reader_fuzz format_fuzz program_fuzz; do
   exe=$build/tests/fuzz/$target
-  [ -x "$exe" ] || continue
+  if [ ! -x "$exe" ]; then
+    # Said, never passed over in silence; an error in CI.
+    missing "$target (not built in $build/tests/fuzz)" "fuzz run of $target"
+    continue
+  fi
   seeds=$root/tests/fuzz/corpus/${target%_fuzz}
   # The targets write their files in the working directory: one of their own.
   mkdir -p "$scratch/$target" "$scratch/$target.art" "$scratch/$target.work"
