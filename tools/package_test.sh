@@ -56,9 +56,14 @@ case "$depends" in
   "gnuplot-nox | gnuplot-qt | gnuplot-x11 | gnuplot, "*libc6*) ;;
   *) fail "deb: Depends should offer gnuplot's variants, then the libraries found" ;;
 esac
-lintian "$deb" >"$work/lintian.txt" 2>&1 || true
+# A lintian that cannot run prints no E: line either: its status counts too
+# (1: lintian failed, 2: errors found or nothing it could read).
+lint_status=0
+lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || lint_status=$?
 sed 's/^/   lintian: /' "$work/lintian.txt"
-! grep -q '^E:' "$work/lintian.txt" || fail "deb: lintian reports errors"
+[ "$lint_status" = 0 ] || fail "deb: lintian ended with status $lint_status"
+! grep -q -e '^E:' -e '^Skipping' -e 'No packages selected' "$work/lintian.txt" ||
+  fail "deb: lintian reports errors or did not check the package"
 dpkg-deb -x "$deb" "$work/deb-root"
 for f in usr/bin/twophmap usr/bin/wgnuplot.exe usr/share/twophmap/TWOPHMAP.plt \
     usr/share/man/man1/twophmap.1.gz usr/share/doc/twophmap/README.md \
