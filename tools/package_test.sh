@@ -19,8 +19,9 @@ have_tools "package tests" cmake cpack dpkg-deb dpkg-shlibdeps file lintian gnup
 tools/package.sh >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/twophmap-pkg.XXXXXX")
+. tools/wine_stop.sh
 cleanup() {
-  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  wine_stop
   rm -rf "$work"
 }
 trap cleanup EXIT

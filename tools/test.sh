@@ -49,3 +49,11 @@ tools/wine_test.sh
 
 echo "== packages: .deb, .tar.gz, install, Windows .zip"
 tools/package_test.sh
+
+# The Wine servers of the two steps above end with them: none may be left.
+. tools/wine_stop.sh
+left=$(wine_pids "${TMPDIR:-/tmp}/twophmap-*")
+if [ -n "$left" ]; then
+  echo "error: Wine processes of the tests still running: $(echo $left)" >&2
+  exit 1
+fi

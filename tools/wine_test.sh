@@ -34,8 +34,9 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/twophmap-wine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. tools/wine_stop.sh
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
+  wine_stop
   # TW_WINE_KEEP=1 keeps the runs for a look at what differed.
   if [ "${TW_WINE_KEEP:-}" = 1 ]; then echo "runs kept in $work"; else rm -rf "$work"; fi
 }

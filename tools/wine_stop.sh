@@ -1,0 +1,36 @@
+# Sourced by the scripts that run Wine in a prefix of their own.
+#
+# wine_stop: ends every Wine process of $WINEPREFIX, the server and the
+# programs it serves. wineboot leaves services running (winedevice.exe,
+# services.exe, explorer.exe), and a program still starting when its server
+# is killed starts a new server of its own: so kill, wait, and look again.
+
+# wine_pids PATTERN: the Wine processes whose WINEPREFIX matches the shell
+# pattern (a plain path matches itself).
+wine_pids() {
+  local f pid exe prefix
+  for f in /proc/[0-9]*/environ; do
+    pid=${f#/proc/}
+    pid=${pid%/environ}
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    case $exe in *wine*) ;; *) continue ;; esac
+    prefix=$(tr '\0' '\n' <"$f" 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
+    # shellcheck disable=SC2254
+    case $prefix in '') ;; $1) echo "$pid" ;; esac
+  done
+}
+
+wine_stop() {
+  [ -n "${WINEPREFIX:-}" ] || return 0
+  local i pids
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    pids=$(wine_pids "$WINEPREFIX")
+    [ -z "$pids" ] && return 0
+    sleep 0.3
+  done
+  echo "warning: Wine processes of $WINEPREFIX still running, killed: $(echo $pids)" >&2
+  # shellcheck disable=SC2086
+  kill -KILL $pids 2>/dev/null || true
+}
