@@ -10,12 +10,22 @@ namespace tw {
 
 namespace {
 
-// The same multiplications, in the same order, as the real loop.
+// The same multiplications, in the same order, as the real loop. It gives
+// up as soon as the rest of the walk is known never to reach the stop:
+// - a ratio in [0, 1] never moves v away from zero or past it, so from a v
+//   below the stop that is not negative, or with a stop above zero, no later
+//   value reaches the stop (nor overflows);
+// - a pass that leaves v as it was repeats for ever.
+// Everything else walks on, as the real loop would.
 bool walk(double v, double ratio, double stop) {
+  const bool shrinks = ratio >= 0.0 && ratio <= 1.0;
   for (long k = 0; k < kMaxPasses; ++k) {
+    const double before = v;
     v = v * ratio;
     if (std::isinf(v)) return true;  // the real loop traps here
     if (!(v < stop)) return true;
+    if (shrinks && (v >= 0.0 || stop > 0.0)) return false;
+    if (v == before) return false;
   }
   return false;
 }

@@ -1,7 +1,9 @@
 // The map's constants and its power, square-root and loop guards, in process.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
+#include <cstdint>
 #include <cmath>
 #include <random>
 
@@ -184,6 +186,63 @@ TEST(Sampling, ABoundSkipsTheWalkOnlyWhereTheWalkEnds) {
     EXPECT_TRUE(plain_walk(start, ratio, stop)) << start << " " << ratio << " " << stop;
   }
   EXPECT_GT(claimed, 200);
+}
+
+// The walk as the real loop makes it, pass by pass up to the limit. The one
+// short cut: a value met before (checked at passes 1, 2, 4, 8, ...) means
+// the walk has come round and repeats for ever, which is exact.
+bool full_walk(double v, double ratio, double stop) {
+  double mark = v;
+  long power = 1, since = 0;
+  for (long k = 0; k < kMaxPasses; ++k) {
+    v = v * ratio;
+    if (std::isinf(v) || !(v < stop)) return true;
+    if (std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(mark)) return false;
+    if (++since == power) {
+      mark = v;
+      power *= 2;
+      since = 0;
+    }
+  }
+  return false;
+}
+
+// The guard gives up on a walk that cannot reach its stop without walking
+// it out; its verdict must be the full walk's, for walks that never end and
+// for walks that do, falling and negative ones included.
+TEST(Sampling, QuickVerdictIsTheFullWalks) {
+  const double r20 = std::pow(10.0, 0.05);
+  const double fall20 = std::pow(10.0, -0.05);  // -20 points per decade
+  const double tiny = std::ldexp(1.0, -1074);
+  struct Case { const char* name; double start, ratio, stop; bool ends; } cases[] = {
+      // never
+      {"falling grid below its stop", 0.002, fall20, 1.264576, false},
+      {"falling grid from above its stop", 13.5, std::pow(10.0, -0.005), 13.37968, false},
+      {"start of zero", 0.0, r20, 1.0, false},
+      {"ratio exactly 1", 0.002, 1.0, 1.0, false},
+      {"ratio 0", 1.0, 0.0, 2.0, false},
+      {"subnormal start, falling", 1e-320, 0.9, 1.0, false},
+      {"negative start, falling grid, positive stop", -1.0, fall20, 1.0, false},
+      {"negative start, ratio 1", -1.0, 1.0, -0.5, false},
+      {"negative start stuck below a negative stop", -1.0, 0.9, -2 * tiny, false},
+      // ends
+      {"default E", 0.002, r20, 1.264576, true},
+      {"falling grid from far above its stop", 5.0, fall20, 1.0, true},
+      {"ratio 1 from above the stop", 2.0, 1.0, 1.0, true},
+      {"negative start rising to a negative stop", -1.0, fall20, -0.02, true},
+      {"negative start rising to zero", -1.0, 0.5, -0.0, true},
+      {"negative start stuck at its stop", -1.0, 0.9, -5 * tiny, true},
+      {"negative start running away", -1.0, r20, 1.0, true},
+      {"subnormal start, rising", 1e-320, r20, 1.0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(full_walk(c.start, c.ratio, c.stop), c.ends);
+    EXPECT_EQ(sampling_ends(c.start, c.ratio, c.stop), c.ends);
+  }
+  // J's stop is ratio * top.
+  EXPECT_FALSE(sampling_ends_bound(0.002, fall20, 20.0));
+  EXPECT_FALSE(full_walk(0.002, fall20, fall20 * 20.0));
 }
 
 TEST(Sampling, TheGuardTrapsNothingAndLeavesTheTrapsOn) {

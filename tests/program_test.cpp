@@ -239,6 +239,8 @@ TEST(Program, MathFailuresEndTheRunWithTheirReport) {
       {"ULSmin of 0", "", "3,0\n", "M6301", "sampling needs more than 100000000 points: Transtion E", 3, ""},
       {"ratio exactly 1", "", "6,1e17\n", "M6301", "sampling needs more than 100000000 points: Transtion E", 3, ""},
       {"more than 1e8 passes", "", "6,1e9\n", "M6301", "sampling needs more than 100000000 points: Transtion E", 3, ""},
+      {"negative points per decade", "", "6,-20\n", "M6301", "sampling needs more than 100000000 points: Transtion E", 3,
+       ""},
       {"falling liquid grid", "", "3,13.5\n6,-200\n", "M6301", "sampling needs more than 100000000 points: Transtion G", 3,
        "E"},
       {"thin tube, negative ULSmin, falling grid", "6,0.001\n", "3,-1\n6,-20\n", "M6301",
