@@ -74,7 +74,7 @@ void run_program() {
   TW_AT();
   if (result != 0) {
     const Item items[] = {it_int(result)};
-    write_console(TW_FORMAT("(' Gnuplot script launch was not successful :',i3)"), items, 1);
+    write_console(TW_FORMAT(kLaunchFailedFormat), items, 1);
   }
   frame_pop();
   end_run(0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/program.h"
 #include "output/io/fileio.h"
 #include "output/format/format.h"
 #include "tests/support.h"
@@ -93,13 +94,13 @@ TEST(Launch, BothFilesCompleteWhenTheInterpreterStarts) {
                             " larg=1"}));
 }
 
-// An exit code of 1000 cannot come from a POSIX child: the message is
-// checked through the formatter alone.
+// An exit code of 1000 cannot come from a POSIX child: the program's own
+// message text is checked through the formatter alone.
 TEST(Launch, MessageFieldOfThreeCharacters) {
   struct Case { int result; const char* field; } cases[] = {
       {1, "  1"}, {-1, " -1"}, {999, "999"}, {-99, "-99"}, {1000, "***"}, {-100, "***"},
   };
-  const tw::Format& f = TW_FORMAT("(' Gnuplot script launch was not successful :',i3)");
+  const tw::Format& f = TW_FORMAT(tw::kLaunchFailedFormat);
   for (const auto& c : cases) {
     char text[46];
     tw::Item item = tw::it_int(c.result);
