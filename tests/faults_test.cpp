@@ -3,10 +3,13 @@
 // with one report and the records the system took still in the files.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "tests/support.h"
@@ -238,6 +241,71 @@ INSTANTIATE_TEST_SUITE_P(
                       Unfollowed{"FolderNotWritable", "locked/curves.txt", "F6002", "permission denied"},
                       Unfollowed{"Loop", "TWOPHMAP.out", "F6014", "too many levels of symbolic links"},
                       Unfollowed{"LoopOfTwo", "other", "F6014", "too many levels of symbolic links"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The failure catalogue as the header of the report's source lists it:
+// reason text to number, "F6001" for "no such file or directory".
+std::string catalogue_number(const std::string& reason) {
+  std::istringstream in(twt::read_file(std::string(TWOPHMAP_SOURCE_DIR) + "/output/report/failure.cpp"));
+  const std::regex entry(R"(^//\s+(F6\d{3})\s+(.*\S)\s*$)");
+  std::smatch m;
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_match(line, m, entry) && m[2] == reason) return m[1];
+  return "(not in the catalogue: " + reason + ")";
+}
+
+// System refusals met by the real program, each with its reason as the
+// catalogue gives it.
+struct SystemReason {
+  const char* name;
+  const char* stmt;    // the refused statement
+  const char* reason;  // the catalogue's text for the system's reason
+  const char* what;    // which of the set-ups below
+};
+
+void PrintTo(const SystemReason& c, std::ostream* os) { *os << c.name; }
+
+class SystemReasons : public ::testing::TestWithParam<SystemReason> {};
+
+TEST_P(SystemReasons, ReportTheCatalogueNumberAndReason) {
+  const SystemReason& c = GetParam();
+  twt::TempDir d;
+  const std::string what = c.what;
+  int open_files = -1;
+  if (what == "not a folder") {  // ENOTDIR: the link's path runs through a file
+    d.write("afile", "x");
+    ASSERT_EQ(symlink("afile/x", d.file("TWOPHMAP.out").c_str()), 0);
+  } else if (what == "long component") {  // ENAMETOOLONG: a 256-character name
+    ASSERT_EQ(symlink(std::string(256, 'n').c_str(), d.file("TWOPHMAP.out").c_str()), 0);
+  } else if (what == "open-files limit") {  // EMFILE: the dynamic loader has
+    open_files = 4;                         // fd 3, then the curve file
+  }
+  const std::string exe = program_copy();
+  twt::RunResult r = twt::run_child(
+      [exe, open_files] {
+        setenv("COMSPEC", "/bin/true", 1);
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        if (open_files > 0) {
+          rlimit rl{static_cast<rlim_t>(open_files), static_cast<rlim_t>(open_files)};
+          if (setrlimit(RLIMIT_NOFILE, &rl) != 0) _exit(126);
+        }
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      },
+      {.dir = d.path, .input = kDefaults});
+  expect_one_file_report(r, c.stmt);
+  const std::string want = "run-time error " + catalogue_number(c.reason) + c.stmt + "\r\n- cannot open file: " +
+                           c.reason + "\r\n";
+  EXPECT_NE(r.err.find(want), std::string::npos) << "want " << want << "\n" << r.err;
+  EXPECT_EQ(r.out, "");  // the opens come before the menu
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SystemReasons,
+    ::testing::Values(
+        SystemReason{"NotADirectory", ": OPEN(TWOPHMAP.out)", "no such file or directory", "not a folder"},
+        SystemReason{"NameTooLong", ": OPEN(TWOPHMAP.out)", "file name too long", "long component"},
+        SystemReason{"TooManyOpenFiles", ": OPEN(TWOPHMAP.plp)", "too many open files", "open-files limit"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Standard output closed: the first console record is refused, reported on
