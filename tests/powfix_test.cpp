@@ -310,6 +310,35 @@ TEST(PowRounded, BranchesAgainstPinnedBits) {
   for (const Case& c : cases) EXPECT_EQ(bits(fixed(c.x, c.y)), bits(c.want)) << c.what;
 }
 
+// Bases at both ends of the double range, and results a hair off a half-way
+// point with an exponent that cannot give an exact one (above 40, or
+// negative: a grid ratio with a negative number of points per decade).
+// Bits from 400-bit arithmetic outside the program (mpmath). The platform's
+// value is given one unit off on either side too: the correction must find
+// the right bits whatever it is handed.
+TEST(PowRounded, RangeEndsAndNearHalfwayAgainstPinnedBits) {
+  struct Case { const char* what; double x, y, want; } cases[] = {
+      {"subnormal base", 0x0.0000000000003p-1022, 0.25, 0x1.dc783d76af359p-269},
+      {"subnormal base", 0x0.8p-1022, 0.3, 0x1.125fbee25068ap-307},
+      {"subnormal base", 0x0.123456789abcdp-1022, 0.5, 0x1.111111111110ap-513},
+      {"largest subnormal base", 0x0.fffffffffffffp-1022, -0.4, 0x1.bdb8cdadbe19cp+408},
+      {"base above 2^970", 0x1.8p+1000, 0.5, 0x1.3988e1409212ep+500},
+      {"largest base", 0x1.fffffffffffffp+1023, 0.6, 0x1.51cb453b9530ep+614},
+      {"base above 2^970", 0x1.23456789abcdep+980, -0.7, 0x1.d3c465f7d6616p-687},
+      // (1 + k 2^-52)^y lies 1e-12 units or less above a half-way point.
+      {"y 41.5, just above half-way", 0x1.0000000000007p+0, 41.5, 0x1.0000000000123p+0},
+      {"y 41.5, just above half-way", 0x1.0000000000003p+0, 41.5, 0x1.000000000007dp+0},
+      {"y -20.75, just above half-way", 0x1.0000000000005p+0, -20.75, 0x1.fffffffffff31p-1},
+      {"y -20.75, just above half-way", 0x1.0000000000001p+0, -20.75, 0x1.fffffffffffd7p-1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (double approx : {c.want, std::nextafter(c.want, 0.0), std::nextafter(c.want, INFINITY)})
+      EXPECT_EQ(bits(tw::pow_rounded(c.x, c.y, approx)), bits(c.want))
+          << std::hexfloat << c.x << "^" << c.y << " handed " << approx;
+  }
+}
+
 // A few hundred thousand random pairs over the ranges the map visits and
 // beyond. Also measures how often the C library's own pow is off.
 TEST(PowRounded, RandomPairsAreCorrectlyRoundedAndRaiseNoFlag) {
