@@ -286,6 +286,17 @@ TEST(MenuTerminal, FailedAnswerAndCtrlD) {
   }
 }
 
+// An empty typed line is a line feed alone, with nothing before it to look
+// at for a Ctrl-Z (a look before the buffer shows in the sanitizer build).
+// The read goes on to the next line, as for a line of blanks.
+TEST(MenuTerminal, EmptyLineTyped) {
+  const std::string map_screen = "                  PARAMETRES DE LA CARTE                  " + kMapRows + kAsk;
+  PtyResult r = pty_session({"\r0,0\r", "-1,0\r"});
+  ASSERT_FALSE(r.timed_out) << r.out;
+  EXPECT_EQ(r.out, kFluidScreen + "\n0,0\n" + map_screen + "-1,0\nRetour DOS\r\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 // Answers typed at a terminal while standard output is a pipe: the typed
 // line rules hold (a line of 131 characters fails, Ctrl-Z then Enter ends
 // the input), and the output is that of a redirected console.
