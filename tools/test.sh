@@ -17,6 +17,9 @@ tools/deps.sh need --recommends cmake g++ make googletest libgtest-dev libpng-de
   dpkg-dev file lintian tmux
 
 . tools/missing.sh
+# Marks every process this run starts, so that what it leaves behind can be
+# told from what others run on the machine.
+export TW_TEST_RUN="$$.$(date +%s)"
 
 echo "== build and test (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TESTS=ON >/dev/null
@@ -52,7 +55,7 @@ tools/package_test.sh
 
 # The Wine servers of the two steps above end with them: none may be left.
 . tools/wine_stop.sh
-left=$(wine_pids "${TMPDIR:-/tmp}/twophmap-*")
+left=$(wine_pids "TW_TEST_RUN=$TW_TEST_RUN")
 if [ -n "$left" ]; then
   echo "error: Wine processes of the tests still running: $(echo $left)" >&2
   exit 1

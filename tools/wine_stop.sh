@@ -5,18 +5,16 @@
 # services.exe, explorer.exe), and a program still starting when its server
 # is killed starts a new server of its own: so kill, wait, and look again.
 
-# wine_pids PATTERN: the Wine processes whose WINEPREFIX matches the shell
-# pattern (a plain path matches itself).
+# wine_pids LINE: the Wine processes whose environment holds LINE, such as
+# WINEPREFIX=/tmp/twophmap-wine.abc123/prefix.
 wine_pids() {
-  local f pid exe prefix
+  local f pid exe
   for f in /proc/[0-9]*/environ; do
     pid=${f#/proc/}
     pid=${pid%/environ}
     exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
     case $exe in *wine*) ;; *) continue ;; esac
-    prefix=$(tr '\0' '\n' <"$f" 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
-    # shellcheck disable=SC2254
-    case $prefix in '') ;; $1) echo "$pid" ;; esac
+    if tr '\0' '\n' <"$f" 2>/dev/null | grep -qxF -- "$1"; then echo "$pid"; fi
   done
 }
 
@@ -26,7 +24,7 @@ wine_stop() {
   for i in 1 2 3 4 5 6 7 8 9 10; do
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
-    pids=$(wine_pids "$WINEPREFIX")
+    pids=$(wine_pids "WINEPREFIX=$WINEPREFIX")
     [ -z "$pids" ] && return 0
     sleep 0.3
   done
