@@ -47,6 +47,7 @@ TEST(Launch, ResultDecidesTheMessage) {
   struct Case { int code; std::string tail; } cases[] = {
       {0, ""},
       {1, kMessage + "  1"},
+      {127, kMessage + "127"},  // started, so not -1
       {255, kMessage + "255"},
   };
   for (const auto& c : cases) {
@@ -64,14 +65,22 @@ TEST(Launch, ResultDecidesTheMessage) {
   }
 }
 
-TEST(Launch, MissingInterpreterGivesMinusOne) {
-  Launch l("", "no-such-interpreter");
-  EXPECT_EQ(l.res.status, 0);
-  const std::string want = kPrompt + kMessage + " -1\r\n";
-  ASSERT_GE(l.res.out.size(), want.size());
-  EXPECT_EQ(l.res.out.substr(l.res.out.size() - want.size()), want);
-  // The files are written all the same.
-  EXPECT_EQ(twt::records(l.dir.read("TWOPHMAP.plp")).size(), 3u);
+TEST(Launch, InterpreterThatCannotStartGivesMinusOne) {
+  // A missing file, and an executable file that is not a program.
+  struct Case { const char* script; const char* name; } cases[] = {
+      {"", "no-such-interpreter"},
+      {"just some text\n", "notes.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Launch l(c.script, c.name);
+    EXPECT_EQ(l.res.status, 0);
+    const std::string want = kPrompt + kMessage + " -1\r\n";
+    ASSERT_GE(l.res.out.size(), want.size());
+    EXPECT_EQ(l.res.out.substr(l.res.out.size() - want.size()), want);
+    // The files are written all the same.
+    EXPECT_EQ(twt::records(l.dir.read("TWOPHMAP.plp")).size(), 3u);
+  }
 }
 
 TEST(Launch, BothFilesCompleteWhenTheInterpreterStarts) {

@@ -104,6 +104,16 @@ TEST_F(RunnerTest, InterpreterThatCannotStartGivesMinusOne) {
   EXPECT_EQ(run("x"), -1);
   setenv("COMSPEC", dir.path.c_str(), 1);  // a directory
   EXPECT_EQ(run("x"), -1);
+  // Executable files that are not programs: plain text, and a script whose
+  // interpreter is missing. The system refuses to start them; no shell
+  // steps in for the first.
+  dir.write("text", "exit 0\n");
+  dir.write("orphan", "#!/no/such/shell\nexit 0\n");
+  for (const char* name : {"text", "orphan"}) {
+    chmod(dir.file(name).c_str(), 0755);
+    setenv("COMSPEC", dir.file(name).c_str(), 1);
+    EXPECT_EQ(run("x"), -1) << name;
+  }
   // A name without a slash is searched on PATH and not found there.
   setenv("PATH", dir.path.c_str(), 1);
   setenv("COMSPEC", "no-such-interpreter", 1);

@@ -1,9 +1,15 @@
 // os::run_command on POSIX. There is no command-line string to hand over:
 // the interpreter gets "/c" and the command as its two arguments, as
 // "cmd.exe /c command" would split them.
+//
+// The child is started with fork and execve, and a pipe closed on exec
+// brings a failed start back to us as its errno: posix_spawn may report such
+// a start as a child that exits with 127 (it does under emulators such as
+// qemu-user), and then "could not be started" (-1) and "started and
+// returned 127" look the same.
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,11 +27,18 @@ namespace {
 
 constexpr std::size_t kMaxPath = 4096;
 
-// The first executable regular file "cmd.exe" on PATH, into out.
-bool find_cmd_exe(char* out, std::size_t cap) {
-  static const char kName[] = "cmd.exe";
+bool is_program_file(const char* path) {
+  struct stat sb;
+  return ::stat(path, &sb) == 0 && S_ISREG(sb.st_mode) && ::access(path, X_OK) == 0;
+}
+
+// The first executable regular file of that name in a PATH folder, into out,
+// as the shell looks for a command; our own search, so that a name that is
+// nowhere fails here and not in the child.
+bool find_on_path(const char* name, char* out, std::size_t cap) {
   const char* path = std::getenv("PATH");
   if (path == nullptr) path = "/bin:/usr/bin";
+  std::size_t nn = std::strlen(name);
   const char* p = path;
   for (;;) {
     const char* end = std::strchr(p, ':');
@@ -33,12 +46,11 @@ bool find_cmd_exe(char* out, std::size_t cap) {
     // An empty entry is the working directory.
     const char* dir = n == 0 ? "." : p;
     std::size_t dn = n == 0 ? 1 : n;
-    if (dn + 1 + sizeof kName <= cap) {
+    if (dn + 1 + nn + 1 <= cap) {
       std::memcpy(out, dir, dn);
       out[dn] = '/';
-      std::memcpy(out + dn + 1, kName, sizeof kName);
-      struct stat sb;
-      if (::stat(out, &sb) == 0 && S_ISREG(sb.st_mode) && ::access(out, X_OK) == 0) return true;
+      std::memcpy(out + dn + 1, name, nn + 1);
+      if (is_program_file(out)) return true;
     }
     if (end == nullptr) return false;
     p = end + 1;
@@ -46,23 +58,50 @@ bool find_cmd_exe(char* out, std::size_t cap) {
 }
 
 // Starts the program; false when it cannot be started.
-bool spawn(const char* program, bool search, char* const argv[], pid_t* pid) {
-  posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) return false;
-  // We ignore these two for ourselves; the child gets them back at default.
-  sigset_t def;
-  sigemptyset(&def);
-  sigaddset(&def, SIGPIPE);
-  sigaddset(&def, SIGXFSZ);
-  bool ok = posix_spawnattr_setsigdefault(&attr, &def) == 0 &&
-            posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF) == 0;
-  if (ok) {
-    int e = search ? posix_spawnp(pid, program, nullptr, &attr, argv, environ)
-                   : posix_spawn(pid, program, nullptr, &attr, argv, environ);
-    ok = e == 0;
+bool start(const char* program, char* const argv[], pid_t* pid) {
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) return false;
+  // Neither end goes to the program; the write end closes at its exec.
+  ::fcntl(pipefd[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(pipefd[1], F_SETFD, FD_CLOEXEC);
+  pid_t child = ::fork();
+  if (child < 0) {
+    ::close(pipefd[0]);
+    ::close(pipefd[1]);
+    return false;
   }
-  posix_spawnattr_destroy(&attr);
-  return ok;
+  if (child == 0) {
+    // We ignore these two for ourselves; the child gets them back at default.
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGPIPE, &dfl, nullptr);
+    ::sigaction(SIGXFSZ, &dfl, nullptr);
+    ::execve(program, argv, environ);
+    int e = errno;
+    ssize_t w;
+    do {
+      w = ::write(pipefd[1], &e, sizeof e);
+    } while (w < 0 && errno == EINTR);
+    ::_exit(127);
+  }
+  ::close(pipefd[1]);
+  // Nothing to read (the end closed by the exec) means the program runs.
+  int e = 0;
+  ssize_t r;
+  do {
+    r = ::read(pipefd[0], &e, sizeof e);
+  } while (r < 0 && errno == EINTR);
+  ::close(pipefd[0]);
+  if (r != 0) {
+    int status;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+  }
+  *pid = child;
+  return true;
 }
 
 }  // namespace
@@ -71,14 +110,14 @@ int run_command(const char* interpreter, const char* command) {
   char found[kMaxPath];
   const char* argv[4] = {nullptr, nullptr, command, nullptr};
   const char* program = nullptr;
-  bool search = false;
   if (interpreter != nullptr) {
     // A name without a slash is looked for on PATH, as the shell would.
-    program = interpreter;
-    search = std::strchr(interpreter, '/') == nullptr;
+    if (std::strchr(interpreter, '/') != nullptr) program = interpreter;
+    else if (find_on_path(interpreter, found, sizeof found)) program = found;
+    else return -1;
     argv[0] = interpreter;
     argv[1] = "/c";
-  } else if (find_cmd_exe(found, sizeof found)) {
+  } else if (find_on_path("cmd.exe", found, sizeof found)) {
     program = found;
     argv[0] = "cmd.exe";
     argv[1] = "/c";
@@ -105,7 +144,7 @@ int run_command(const char* interpreter, const char* command) {
 
   int result = -1;
   pid_t pid = 0;
-  if (spawn(program, search, const_cast<char* const*>(argv), &pid)) {
+  if (start(program, const_cast<char* const*>(argv), &pid)) {
     int status = 0;
     pid_t r;
     do {
