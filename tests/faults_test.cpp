@@ -58,7 +58,7 @@ twt::RunResult run_program(const twt::ChildOptions& opt, bool close_stderr = fal
         setenv("COMSPEC", "/bin/true", 1);
         if (close_stderr) close(2);
         if (null_stdout && !freopen("/dev/null", "wb", stdout)) _exit(126);
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        twt::exec_program(exe);
         _exit(127);
       },
       opt);
@@ -340,7 +340,7 @@ TEST(Faults, StdoutFullStopsTheConsole) {
         setenv("COMSPEC", "/bin/true", 1);
         FILE* f = freopen(stdout_path.c_str(), "wb", stdout);
         if (!f) _exit(126);
-        execl(TWOPHMAP_EXE, TWOPHMAP_EXE, static_cast<char*>(nullptr));
+        twt::exec_program(TWOPHMAP_EXE);
         _exit(127);
       },
       {.dir = d.path, .input = kDefaults, .file_size_limit = 300});

@@ -213,7 +213,7 @@ PtyResult pty_session(const std::vector<std::string>& answers) {
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(0, TCSANOW, &t);
     if (chdir(dir.path.c_str()) != 0) _exit(126);
-    execl(TWOPHMAP_EXE, TWOPHMAP_EXE, static_cast<char*>(nullptr));
+    twt::exec_program(TWOPHMAP_EXE);
     _exit(127);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -324,7 +324,7 @@ TEST(MenuTerminal, TypedAnswersWithOutputPiped) {
     close(master);
     alarm(30);
     if (chdir(dir.path.c_str()) != 0) _exit(126);
-    execl(TWOPHMAP_EXE, TWOPHMAP_EXE, static_cast<char*>(nullptr));
+    twt::exec_program(TWOPHMAP_EXE);
     _exit(127);
   }
   close(slave);

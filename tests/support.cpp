@@ -68,6 +68,21 @@ void write_file(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void exec_program(const std::string& exe) {
+#ifdef TWOPHMAP_EMULATOR
+  // The emulator's command line, split at blanks, then the program.
+  static char line[] = TWOPHMAP_EMULATOR;
+  char* argv[16];
+  int n = 0;
+  for (char* tok = strtok(line, " "); tok != nullptr && n < 14; tok = strtok(nullptr, " ")) argv[n++] = tok;
+  argv[n++] = const_cast<char*>(exe.c_str());
+  argv[n] = nullptr;
+  execvp(argv[0], argv);
+#else
+  execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+#endif
+}
+
 RunResult run(const RunOptions& opt) {
   RunResult r;
   TempDir io;
@@ -94,7 +109,7 @@ RunResult run(const RunOptions& opt) {
     for (auto& k : opt.unset_env) unsetenv(k.c_str());
     if (chdir(opt.dir.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    exec_program(exe);
     _exit(127);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.timeout_seconds);

@@ -47,6 +47,11 @@ struct RunResult {
 
 RunResult run(const RunOptions& opt);
 
+// Replaces the calling (forked) process with the program exe, with no
+// arguments; a cross build's program starts through the emulator
+// (TWOPHMAP_EMULATOR). Returns only when the start failed.
+void exec_program(const std::string& exe);
+
 // Splits file bytes at CR LF; a last piece without CR LF is kept as is and
 // marked by a trailing "<no CRLF>" entry.
 std::vector<std::string> records(const std::string& bytes);
