@@ -71,5 +71,11 @@ else()
   # dpkg-shlibdeps, whatever the link ends up needing.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "gnuplot-nox | gnuplot-qt | gnuplot-x11 | gnuplot")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    # The arm64 package from the cross build: its libraries are the cross
+    # compiler's, whose shlibs files name the arm64 packages.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_FIND_ROOT_PATH}/lib)
+  endif()
 endif()
 include(CPack)

@@ -5,6 +5,8 @@
 #   unpacked with dpkg-deb -x run from an empty folder (PNG drawn by gnuplot);
 # - the .tar.gz unpacked elsewhere, reached through links in another folder;
 # - cmake --install to a temporary prefix, run with only that bin on PATH;
+# - the arm64 .deb and .tar.gz checked the same way, their program run
+#   under qemu-user;
 # - the Windows .zip unpacked and twophmap.exe run under Wine from an empty
 #   folder, the unzipped one on PATH: the same files as the Linux program's,
 #   and its launcher wgnuplot.exe runs gnuplot (a stand-in) on the script
@@ -30,14 +32,17 @@ failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 sys_path=/usr/local/bin:/usr/bin:/bin
 
-# run_map NAME BIN_DIR: the default map from an empty folder, with only
-# BIN_DIR and the system folders on PATH; the folder is $work/NAME.
+# run_map NAME BIN_DIR [RUNNER...]: the default map from an empty folder,
+# with only BIN_DIR and the system folders on PATH; the folder is $work/NAME.
+# With a RUNNER (an emulator) BIN_DIR/twophmap is run through it.
 run_map() {
-  local d=$work/$1
+  local d=$work/$1 bin=$2 program=twophmap
+  shift 2
+  [ $# -eq 0 ] || program=$bin/twophmap
   mkdir -p "$d"
   (cd "$d" && printf '0,0\n0,0\n' |
-    env -u COMSPEC -u DISPLAY -u WAYLAND_DISPLAY -u TWOPHMAP_WINDOW PATH="$2:$sys_path" \
-      twophmap >stdout 2>stderr; echo $? >status) || true
+    env -u COMSPEC -u DISPLAY -u WAYLAND_DISPLAY -u TWOPHMAP_WINDOW PATH="$bin:$sys_path" \
+      "$@" "$program" >stdout 2>stderr; echo $? >status) || true
   [ "$(cat "$d/status")" = 0 ] || fail "$1: exit status $(cat "$d/status")"
   ! grep -q "launch was not successful" "$d/stdout" || fail "$1: $(grep -a "launch was not" "$d/stdout")"
   if [ ! -f "$d/TWOPHMAP.png" ]; then
@@ -49,7 +54,7 @@ run_map() {
   fi
 }
 
-deb=$(ls dist/*.deb)
+deb=$(ls dist/*_amd64.deb)
 echo "== $deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "   Depends: $depends"
@@ -73,7 +78,7 @@ for f in usr/bin/twophmap usr/bin/wgnuplot.exe usr/share/twophmap/TWOPHMAP.plt \
 done
 run_map deb-run "$work/deb-root/usr/bin"
 
-tgz=$(ls dist/*.tar.gz)
+tgz=$(ls dist/*-linux-x86_64.tar.gz)
 echo "== $tgz"
 mkdir -p "$work/opt" "$work/links"
 tar -xzf "$tgz" -C "$work/opt"
@@ -83,6 +88,39 @@ run_map tgz-run "$work/links"
 echo "== cmake --install"
 cmake --install build-pkg --prefix "$work/prefix" >/dev/null
 run_map install-run "$work/prefix/bin"
+
+deb=$(ls dist/*_arm64.deb 2>/dev/null || true)
+if [ -z "$deb" ]; then
+  [ "${CI:-}" != "true" ] || fail "no arm64 .deb"
+elif ! command -v qemu-aarch64 >/dev/null 2>&1; then
+  [ "${CI:-}" != "true" ] || fail "qemu-aarch64 is missing (CI must install qemu-user)"
+  echo "skipped: the arm64 packages under qemu-user (qemu-user not installed)"
+else
+  qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+  echo "== $deb"
+  [ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || fail "arm64 deb: Architecture $(dpkg-deb -f "$deb" Architecture)"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "   Depends: $depends"
+  case "$depends" in
+    "gnuplot-nox | gnuplot-qt | gnuplot-x11 | gnuplot, "*libc6*) ;;
+    *) fail "arm64 deb: Depends should offer gnuplot's variants, then the libraries found" ;;
+  esac
+  lintian "$deb" >"$work/lintian-arm64.txt" 2>&1 || true
+  sed 's/^/   lintian: /' "$work/lintian-arm64.txt"
+  ! grep -q '^E:' "$work/lintian-arm64.txt" || fail "arm64 deb: lintian reports errors"
+  dpkg-deb -x "$deb" "$work/deb-arm64"
+  file "$work/deb-arm64/usr/bin/twophmap" | grep -q 'ARM aarch64' || fail "arm64 deb: the program is not an arm64 one"
+  run_map deb-arm64-run "$work/deb-arm64/usr/bin" "${qemu[@]}"
+  tgz=$(ls dist/*-linux-aarch64.tar.gz)
+  echo "== $tgz"
+  mkdir -p "$work/opt-arm64" "$work/links-arm64"
+  tar -xzf "$tgz" -C "$work/opt-arm64"
+  ln -s "$work"/opt-arm64/*/bin/twophmap "$work"/opt-arm64/*/bin/wgnuplot.exe "$work/links-arm64/"
+  run_map tgz-arm64-run "$work/links-arm64" "${qemu[@]}"
+  for f in TWOPHMAP.out TWOPHMAP.plp stdout; do
+    cmp -s "$work/deb-arm64-run/$f" "$work/deb-run/$f" || fail "arm64 deb: $f differs from the x86-64 program's"
+  done
+fi
 
 zip=$(ls dist/*.zip 2>/dev/null || true)
 if [ -z "$zip" ]; then
