@@ -2,9 +2,9 @@
 # Builds and runs every test: the normal build, then the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the failure reports
 # of a build that reads the floating-point flags instead of trapping, the
-# short fuzz runs, the Windows build under Wine, and the packages, where
-# their tools are present. First installs the Debian packages that the tests
-# need.
+# short fuzz runs, the Windows build under Wine, the arm64 build under
+# qemu-user, and the packages, where their tools are present. First installs
+# the Debian packages that the tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -14,7 +14,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # lists the same set.
 tools/deps.sh need --recommends cmake g++ make googletest libgtest-dev libpng-dev libbenchmark-dev \
   clang libclang-rt-14-dev gnuplot-nox g++-mingw-w64-x86-64 wine wine64 \
-  dpkg-dev file lintian tmux
+  dpkg-dev file lintian tmux g++-aarch64-linux-gnu qemu-user
 
 . tools/missing.sh
 # Marks every process this run starts, so that what it leaves behind can be
@@ -50,7 +50,10 @@ fi
 echo "== Windows build under Wine"
 tools/wine_test.sh
 
-echo "== packages: .deb, .tar.gz, install, Windows .zip"
+echo "== arm64 build under qemu-user"
+tools/arm64_test.sh
+
+echo "== packages: .deb, .tar.gz (amd64, arm64), install, Windows .zip"
 tools/package_test.sh
 
 # The Wine servers of the two steps above end with them: none may be left.

@@ -103,6 +103,17 @@ launch exit0 "" /bin/true "$helper_w 0"
 cmp -s "$work/launch/exit0/posix/stdout" "$work/launch/exit0/win/stdout" || fail "launch exit0: standard output differs"
 launch missing "$msg -1"$'\r\n' /nonexistent/interp 'Z:\nonexistent\interp.exe'
 cmp -s "$work/launch/missing/posix/stdout" "$work/launch/missing/win/stdout" || fail "launch missing: standard output differs"
+# A file that is not a program cannot start either (-1); an interpreter that
+# started and returned 127 gives 127.
+mkdir -p "$work/interp"
+printf 'just some text\r\n' >"$work/interp/notes.txt"
+printf '#!/bin/sh\nexit 127\n' >"$work/interp/exit127"
+chmod +x "$work/interp/notes.txt" "$work/interp/exit127"
+launch not_a_program "$msg -1"$'\r\n' "$work/interp/notes.txt" "$(winpath "$work/interp/notes.txt")"
+launch exit127 "$msg""127"$'\r\n' "$work/interp/exit127" "$helper_w 127"
+for name in not_a_program exit127; do
+  cmp -s "$work/launch/$name/posix/stdout" "$work/launch/$name/win/stdout" || fail "launch $name: standard output differs"
+done
 long=$(printf 'C:\\%0300d' 0)
 launch too_long "$msg -1"$'\r\n' "/$(printf '%0300d' 0)" "$long"
 # Without COMSPEC: "cmd.exe", found first in the program's own directory.
