@@ -3,7 +3,7 @@
 # `arm64` preset, build-arm64/), runs the tests under qemu-user, and runs the
 # arm64 program beside the x86-64 build (build/twophmap) on the same answers:
 # the same files, console bytes, failure reports, exit statuses and launch
-# results. TWOPHMAP_POSIX names another x86-64 build to compare with.
+# results; and the same pow bits from both C libraries. TWOPHMAP_POSIX names another x86-64 build to compare with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -112,6 +112,22 @@ launch not_a_program "$work/bin/notes.txt" "$msg -1"$'\r\n'
 launch exit127 "$work/bin/exit127" "${msg}127"$'\r\n'
 launch exit1 /bin/false "$msg  1"$'\r\n'
 launch exit0 /bin/true "--->"$'\r\n'
+
+echo "== pow bits: the x86-64 and the arm64 C library"
+aux=$root/build-arm64/powfix
+mkdir -p "$aux"
+check_src=(tests/wine/powfix_check.cpp fpmath/powfix.cpp numeric/bigint.cpp)
+cxx_flags=(-std=c++20 -O2 -ffp-contract=off -I"$root")
+${CXX:-g++} "${cxx_flags[@]}" "${check_src[@]}" -o "$aux/powfix_check"
+$prefix-g++ "${cxx_flags[@]}" "${check_src[@]}" -o "$aux/powfix_check_arm64"
+(cd "$work" && "$aux/powfix_check" x86.bin >x86.txt && "${emulator[@]}" "$aux/powfix_check_arm64" arm.bin >arm.txt) ||
+  fail "powfix_check did not run"
+echo "   x86-64: $(cat "$work/x86.txt")"
+echo "   arm64:  $(cat "$work/arm.txt")"
+[ "$(cut -d' ' -f1-4 "$work/x86.txt")" = "$(cut -d' ' -f1-4 "$work/arm.txt")" ] ||
+  fail "pow_rounded gives different bits on the two platforms"
+raw_diff=$( (cmp -l "$work/x86.bin" "$work/arm.bin" || true) | awk '{print int(($1 - 1) / 8)}' | uniq | wc -l)
+echo "   raw std::pow results that differ between the two: $raw_diff"
 
 echo "   arm64 part: $((SECONDS - start)) s"
 if [ "$failures" -ne 0 ]; then
