@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,21 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+namespace {
+
+// Each test starts with no floating-point flag raised. Where the processor
+// cannot trap, the program's steps read the flags, and one left by an
+// earlier test's own arithmetic would end the next test's run as a failure.
+struct ClearFlags : ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { std::feclearexcept(FE_ALL_EXCEPT); }
+};
+const bool kClearFlags = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ClearFlags);
+  return true;
+}();
+
+}  // namespace
 
 namespace twt {
 

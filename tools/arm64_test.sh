@@ -2,8 +2,11 @@
 # Builds the arm64 program and its tests with the cross compiler (the
 # `arm64` preset, build-arm64/), runs the tests under qemu-user, and runs the
 # arm64 program beside the x86-64 build (build/twophmap) on the same answers:
-# the same files, console bytes, failure reports, exit statuses and launch
-# results; and the same pow bits from both C libraries. TWOPHMAP_POSIX names another x86-64 build to compare with.
+# the same files, console bytes, failure reports and exit statuses over the
+# parameter sets, the failure catalogue and random failing sets
+# (tools/failure_compare.sh), the same launch results, and the same pow bits
+# from both C libraries. TWOPHMAP_POSIX names another x86-64 build to
+# compare with; TW_ARM64_RANDOM the number of random sets (default 300).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -59,36 +62,13 @@ same() {  # same NAME DIR_A DIR_B FILE...
     fi
   done
 }
-setup() {  # setup DIR KIND, as tests/wine/cases.txt says
-  mkdir -p "$1"
-  case $2 in
-    old) printf 'old contents\r\n' >"$1/TWOPHMAP.out" ;;
-    dir) mkdir "$1/TWOPHMAP.out" ;;
-    link) ln -s curves.txt "$1/TWOPHMAP.out" ;;
-    link-nodir) ln -s nowhere/curves.txt "$1/TWOPHMAP.out" ;;
-    link-loop) ln -s TWOPHMAP.out "$1/TWOPHMAP.out" ;;
-  esac
-}
 
 t=$SECONDS
-echo "== parameter sets: x86-64 and arm64 runs compared"
-n=0
-while IFS= read -r line; do
-  case $line in ''|'#'*) continue ;; esac
-  name=$(echo "${line%%|*}" | tr -d ' ')
-  rest=${line#*|}
-  kind=$(echo "${rest%%|*}" | tr -d ' ')
-  input=${rest#*|}
-  input=${input# }
-  d=$work/case/$name
-  setup "$d/x86" "$kind"
-  setup "$d/arm" "$kind"
-  run "$d/x86" "$input" /bin/true "$posix"
-  run "$d/arm" "$input" /bin/true "${emulator[@]}" "$arm"
-  same "$name" "$d/x86" "$d/arm" TWOPHMAP.out TWOPHMAP.plp curves.txt stdout stderr status
-  n=$((n + 1))
-done <tests/wine/cases.txt
-echo "   $n cases run in $((SECONDS - t)) s"
+echo "== parameter sets and failures: x86-64 and arm64 runs compared"
+tools/failure_compare.sh --cases tests/wine/cases.txt --cases tests/failures/cases.txt \
+  --random "${TW_ARM64_RANDOM:-300}" "$posix" -- "${emulator[@]}" "$arm" ||
+  fail "parameter sets and failures"
+echo "   compared in $((SECONDS - t)) s"
 
 echo "== plot launch: -1 when the interpreter cannot start, its exit code when it ran"
 msg="Gnuplot script launch was not successful :"
