@@ -54,28 +54,33 @@ run_map() {
   fi
 }
 
-deb=$(ls dist/*_amd64.deb)
-echo "== $deb"
-depends=$(dpkg-deb -f "$deb" Depends)
-echo "   Depends: $depends"
-case "$depends" in
-  "gnuplot-nox | gnuplot-qt | gnuplot-x11 | gnuplot, "*libc6*) ;;
-  *) fail "deb: Depends should offer gnuplot's variants, then the libraries found" ;;
-esac
-# A lintian that cannot run prints no E: line either: its status counts too
-# (1: lintian failed, 2: errors found or nothing it could read).
-lint_status=0
-lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || lint_status=$?
-sed 's/^/   lintian: /' "$work/lintian.txt"
-[ "$lint_status" = 0 ] || fail "deb: lintian ended with status $lint_status"
-! grep -q -e '^E:' -e '^Skipping' -e 'No packages selected' "$work/lintian.txt" ||
-  fail "deb: lintian reports errors or did not check the package"
-dpkg-deb -x "$deb" "$work/deb-root"
-for f in usr/bin/twophmap usr/bin/wgnuplot.exe usr/share/twophmap/TWOPHMAP.plt \
-    usr/share/man/man1/twophmap.1.gz usr/share/doc/twophmap/README.md \
-    usr/share/doc/twophmap/copyright usr/share/doc/twophmap/changelog.Debian.gz; do
-  [ -e "$work/deb-root/$f" ] || fail "deb: no $f"
-done
+# check_deb LABEL DEB DIR: the .deb's Depends, lintian, and its files,
+# unpacked into DIR.
+check_deb() {
+  local label=$1 deb=$2 dir=$3 depends f lint_status=0
+  echo "== $deb"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "   Depends: $depends"
+  case "$depends" in
+    "gnuplot-nox | gnuplot-qt | gnuplot-x11 | gnuplot, "*libc6*) ;;
+    *) fail "$label: Depends should offer gnuplot's variants, then the libraries found" ;;
+  esac
+  # A lintian that cannot run prints no E: line either: its status counts too
+  # (1: lintian failed, 2: errors found or nothing it could read).
+  lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || lint_status=$?
+  sed 's/^/   lintian: /' "$work/lintian.txt"
+  [ "$lint_status" = 0 ] || fail "$label: lintian ended with status $lint_status"
+  ! grep -q -e '^E:' -e '^Skipping' -e 'No packages selected' "$work/lintian.txt" ||
+    fail "$label: lintian reports errors or did not check the package"
+  dpkg-deb -x "$deb" "$dir"
+  for f in usr/bin/twophmap usr/bin/wgnuplot.exe usr/share/twophmap/TWOPHMAP.plt \
+      usr/share/man/man1/twophmap.1.gz usr/share/doc/twophmap/README.md \
+      usr/share/doc/twophmap/copyright usr/share/doc/twophmap/changelog.Debian.gz; do
+    [ -e "$dir/$f" ] || fail "$label: no $f"
+  done
+}
+
+check_deb deb "$(ls dist/*_amd64.deb)" "$work/deb-root"
 run_map deb-run "$work/deb-root/usr/bin"
 
 tgz=$(ls dist/*-linux-x86_64.tar.gz)
@@ -97,18 +102,8 @@ elif ! command -v qemu-aarch64 >/dev/null 2>&1; then
   echo "skipped: the arm64 packages under qemu-user (qemu-user not installed)"
 else
   qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
-  echo "== $deb"
+  check_deb "arm64 deb" "$deb" "$work/deb-arm64"
   [ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || fail "arm64 deb: Architecture $(dpkg-deb -f "$deb" Architecture)"
-  depends=$(dpkg-deb -f "$deb" Depends)
-  echo "   Depends: $depends"
-  case "$depends" in
-    "gnuplot-nox | gnuplot-qt | gnuplot-x11 | gnuplot, "*libc6*) ;;
-    *) fail "arm64 deb: Depends should offer gnuplot's variants, then the libraries found" ;;
-  esac
-  lintian "$deb" >"$work/lintian-arm64.txt" 2>&1 || true
-  sed 's/^/   lintian: /' "$work/lintian-arm64.txt"
-  ! grep -q '^E:' "$work/lintian-arm64.txt" || fail "arm64 deb: lintian reports errors"
-  dpkg-deb -x "$deb" "$work/deb-arm64"
   file "$work/deb-arm64/usr/bin/twophmap" | grep -q 'ARM aarch64' || fail "arm64 deb: the program is not an arm64 one"
   run_map deb-arm64-run "$work/deb-arm64/usr/bin" "${qemu[@]}"
   tgz=$(ls dist/*-linux-aarch64.tar.gz)
