@@ -289,7 +289,7 @@ TEST_P(SystemReasons, ReportTheCatalogueNumberAndReason) {
           rlimit rl{static_cast<rlim_t>(open_files), static_cast<rlim_t>(open_files)};
           if (setrlimit(RLIMIT_NOFILE, &rl) != 0) _exit(126);
         }
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        twt::exec_program(exe);
         _exit(127);
       },
       {.dir = d.path, .input = kDefaults});
