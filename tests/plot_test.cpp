@@ -130,6 +130,8 @@ void expect_map(const twt::TempDir& dir, int larg) {
       EXPECT_EQ(px.count(c.colour), 0u) << c.title << " in the PNG";
     }
   }
+#elif defined(TW_PNG_READ_NATIVELY)
+  std::printf("note: cross build: the PNG's pixels are read by the native tests\n");
 #else
   const char* ci = std::getenv("CI");
   if (ci != nullptr && std::string(ci) == "true") ADD_FAILURE() << "libpng is missing (CI must install libpng-dev)";
