@@ -141,13 +141,20 @@ pkg_w=$(winpath "$pkg")
 sys_w='C:\windows\system32;C:\windows'
 # wlaunch NAME PATH_DIRS [NAME=VALUE...]: the default map from the folder
 # $work/wl/NAME (made empty unless it exists), through cmd.exe.
+# Now and then Wine loses a whole run (no menu on standard output, nothing
+# on standard error); such a run is made once more, with a note.
 wlaunch() {
-  local d=$work/wl/$1 path=$2
+  local d=$work/wl/$1 path=$2 try
   shift 2
   mkdir -p "$d"
-  (cd "$d" && printf '0,0\n0,0\n' | wine "$aux/helper.exe" --env "PATH=$path;$pkg_w;$sys_w" \
-    'COMSPEC=C:\windows\system32\cmd.exe' "TW_STANDIN_LOG=$(winpath "$d")\standin.log" -TWOPHMAP_WINDOW "$@" \
-    -- "$pkg_w\twophmap.exe" >stdout 2>stderr; echo $? >status) || true
+  for try in 1 2; do
+    (cd "$d" && rm -f stdout stderr status standin.log TWOPHMAP.out TWOPHMAP.plp &&
+      printf '0,0\n0,0\n' | wine "$aux/helper.exe" --env "PATH=$path;$pkg_w;$sys_w" \
+      'COMSPEC=C:\windows\system32\cmd.exe' "TW_STANDIN_LOG=$(winpath "$d")\standin.log" -TWOPHMAP_WINDOW "$@" \
+      -- "$pkg_w\twophmap.exe" >stdout 2>stderr; echo $? >status) || true
+    if [ -s "$d/stdout" ] || [ -s "$d/stderr" ]; then return; fi
+    echo "note: launcher ${d##*/}: Wine gave no output at all (try $try)"
+  done
 }
 gp_w=$(winpath "$work/gnuplot/bin")
 nowhere_w=$(winpath "$work/none")
