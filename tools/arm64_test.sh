@@ -100,14 +100,8 @@ check_src=(tests/wine/powfix_check.cpp fpmath/powfix.cpp numeric/bigint.cpp)
 cxx_flags=(-std=c++20 -O2 -ffp-contract=off -I"$root")
 ${CXX:-g++} "${cxx_flags[@]}" "${check_src[@]}" -o "$aux/powfix_check"
 $prefix-g++ "${cxx_flags[@]}" "${check_src[@]}" -o "$aux/powfix_check_arm64"
-(cd "$work" && "$aux/powfix_check" x86.bin >x86.txt && "${emulator[@]}" "$aux/powfix_check_arm64" arm.bin >arm.txt) ||
-  fail "powfix_check did not run"
-echo "   x86-64: $(cat "$work/x86.txt")"
-echo "   arm64:  $(cat "$work/arm.txt")"
-[ "$(cut -d' ' -f1-4 "$work/x86.txt")" = "$(cut -d' ' -f1-4 "$work/arm.txt")" ] ||
-  fail "pow_rounded gives different bits on the two platforms"
-raw_diff=$( (cmp -l "$work/x86.bin" "$work/arm.bin" || true) | awk '{print int(($1 - 1) / 8)}' | uniq | wc -l)
-echo "   raw std::pow results that differ between the two: $raw_diff"
+. tools/powbits.sh
+pow_bits "$work" x86-64 arm64 "$aux/powfix_check" -- "${emulator[@]}" "$aux/powfix_check_arm64"
 
 echo "   arm64 part: $((SECONDS - start)) s"
 if [ "$failures" -ne 0 ]; then

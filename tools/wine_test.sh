@@ -206,13 +206,8 @@ else
 fi
 
 echo "== pow bits: glibc and the MinGW runtime"
-(cd "$work" && "$aux/powfix_check" native.bin >native.txt && wine "$aux/powfix_check.exe" win.bin >win.txt) || fail "powfix_check did not run"
-echo "   native:  $(cat "$work/native.txt")"
-echo "   windows: $(cat "$work/win.txt")"
-[ "$(cut -d' ' -f1-4 "$work/native.txt")" = "$(cut -d' ' -f1-4 "$work/win.txt" | tr -d '\r')" ] ||
-  fail "pow_rounded gives different bits on the two platforms"
-raw_diff=$( (cmp -l "$work/native.bin" "$work/win.bin" || true) | awk '{print int(($1 - 1) / 8)}' | uniq | wc -l)
-echo "   raw std::pow results that differ between the two: $raw_diff"
+. tools/powbits.sh
+pow_bits "$work" native windows "$aux/powfix_check" -- wine "$aux/powfix_check.exe"
 
 if [ "$failures" -ne 0 ]; then
   echo "wine tests: $failures failure(s)"
