@@ -1,10 +1,10 @@
-# pow_bits WORK LABEL_A LABEL_B -- CMD_A... -- CMD_B...: runs the pow check
+# pow_bits WORK LABEL_A LABEL_B CMD_A... -- CMD_B...: runs the pow check
 # built for two platforms (each writes its raw results to the file it is
 # given and a digest line) and wants the same rounded bits from both; says
 # how many raw pow results differ. Calls `fail` on a difference.
 pow_bits() {
   local work=$1 la=$2 lb=$3 a=() b=()
-  shift 4
+  shift 3
   while [ "$1" != -- ]; do a+=("$1"); shift; done
   shift
   b=("$@")
