@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "output/format/digits.h"
-#include "output/io/fileio.h"
-#include "output/format/format.h"
+#include "format/digits.h"
+#include "io/fileio.h"
+#include "format/format.h"
 
 namespace {
 

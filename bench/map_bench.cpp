@@ -14,10 +14,10 @@
 
 #include "driver/params.h"
 #include "map/curves.h"
-#include "output/report/failure.h"
-#include "output/io/fileio.h"
-#include "output/os/os.h"
-#include "output/plot/plotfiles.h"
+#include "report/failure.h"
+#include "io/fileio.h"
+#include "os/os.h"
+#include "plotfiles/plotfiles.h"
 
 namespace {
 

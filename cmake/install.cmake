@@ -15,15 +15,15 @@ set(tw_pkg ${CMAKE_BINARY_DIR}/packaging)
 
 if(WIN32)
   install(TARGETS twophmap wgnuplot RUNTIME DESTINATION .)
-  install(FILES plot/TWOPHMAP.plt DESTINATION .)
+  install(FILES gnuplot/TWOPHMAP.plt DESTINATION .)
   # Notepad's line ends.
   set(VERSION ${PROJECT_VERSION})
   configure_file(packaging/LISEZMOI.txt ${tw_pkg}/LISEZMOI.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${tw_pkg}/LISEZMOI.txt DESTINATION .)
 else()
   install(TARGETS twophmap RUNTIME DESTINATION bin)
-  install(PROGRAMS plot/wgnuplot.exe DESTINATION bin)
-  install(FILES plot/TWOPHMAP.plt DESTINATION share/twophmap)
+  install(PROGRAMS gnuplot/wgnuplot.exe DESTINATION bin)
+  install(FILES gnuplot/TWOPHMAP.plt DESTINATION share/twophmap)
 
   # Debian wants the manual page and the changelog gzipped, with no name
   # or time stamp inside so that the package is the same at every build.

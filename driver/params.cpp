@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fpmath/mathfn.h"
-#include "output/report/failure.h"
+#include "report/failure.h"
 
 namespace tw {
 

@@ -3,11 +3,11 @@
 #include "map/curves.h"
 #include "menu/lire.h"
 #include "menu/reader.h"
-#include "output/report/failure.h"
-#include "output/io/fileio.h"
-#include "output/os/os.h"
-#include "output/plot/plotfiles.h"
-#include "output/plot/runner.h"
+#include "report/failure.h"
+#include "io/fileio.h"
+#include "os/os.h"
+#include "plotfiles/plotfiles.h"
+#include "plotfiles/runner.h"
 
 namespace tw {
 

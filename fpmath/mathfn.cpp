@@ -7,7 +7,7 @@
 
 #include "fpmath/powfix.h"
 #include "fpmath/traphold.h"
-#include "output/report/failure.h"
+#include "report/failure.h"
 
 namespace tw {
 

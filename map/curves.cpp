@@ -2,8 +2,8 @@
 
 #include "fpmath/mathfn.h"
 #include "map/sampling.h"
-#include "output/plot/plotfiles.h"
-#include "output/report/failure.h"
+#include "plotfiles/plotfiles.h"
+#include "report/failure.h"
 #include "state/run_state.h"
 
 // Each formula is written in the order the digits depend on, one quantity a

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "fpmath/traphold.h"
-#include "output/report/failure.h"
+#include "report/failure.h"
 
 namespace tw {
 

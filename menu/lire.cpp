@@ -3,9 +3,9 @@
 #include "menu/lire.h"
 
 #include "menu/reader.h"
-#include "output/report/failure.h"
-#include "output/io/fileio.h"
-#include "output/format/format.h"
+#include "report/failure.h"
+#include "io/fileio.h"
+#include "format/format.h"
 
 namespace tw {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "numeric/bigint.h"
-#include "output/io/fileio.h"
+#include "io/fileio.h"
 
 namespace tw {
 

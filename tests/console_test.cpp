@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "output/report/failure.h"
-#include "output/io/fileio.h"
-#include "output/os/os.h"
-#include "output/os/os_memory.h"
+#include "report/failure.h"
+#include "io/fileio.h"
+#include "os/os.h"
+#include "os/os_memory.h"
 #include "tests/support.h"
 
 namespace {

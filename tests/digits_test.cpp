@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-#include "output/format/digits.h"
+#include "format/digits.h"
 
 namespace {
 

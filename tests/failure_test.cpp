@@ -7,10 +7,10 @@
 
 #include "fpmath/mathfn.h"
 #include "map/sampling.h"
-#include "output/report/failure.h"
-#include "output/io/fileio.h"
-#include "output/os/os.h"
-#include "output/plot/plotfiles.h"
+#include "report/failure.h"
+#include "io/fileio.h"
+#include "os/os.h"
+#include "plotfiles/plotfiles.h"
 #include "tests/support.h"
 
 namespace {

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The failure catalogue as the header of the report's source lists it:
 // reason text to number, "F6001" for "no such file or directory".
 std::string catalogue_number(const std::string& reason) {
-  std::istringstream in(twt::read_file(std::string(TWOPHMAP_SOURCE_DIR) + "/output/report/failure.cpp"));
+  std::istringstream in(twt::read_file(std::string(TWOPHMAP_SOURCE_DIR) + "/report/failure.cpp"));
   const std::regex entry(R"(^//\s+(F6\d{3})\s+(.*\S)\s*$)");
   std::smatch m;
   for (std::string line; std::getline(in, line);)

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "output/io/fileio.h"
-#include "output/os/os.h"
+#include "io/fileio.h"
+#include "os/os.h"
 #include "tests/support.h"
 
 namespace {

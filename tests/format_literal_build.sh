@@ -5,7 +5,7 @@
 # Usage: format_literal_build.sh CXX SOURCE_DIR
 cxx=$1 root=$2
 try() {  # try FORMAT_TEXT: compiles a use of it, says whether it built
-  printf '#include "output/format/format.h"\nconst tw::Format& f() { return TW_FORMAT(%s); }\n' "$1" |
+  printf '#include "format/format.h"\nconst tw::Format& f() { return TW_FORMAT(%s); }\n' "$1" |
     "$cxx" -std=c++20 -fsyntax-only -I"$root" -x c++ - 2>"$log"
 }
 log=$(mktemp)

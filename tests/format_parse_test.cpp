@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "output/format/format.h"
+#include "format/format.h"
 
 namespace {
 

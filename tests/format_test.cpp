@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "output/format/digits.h"
-#include "output/io/fileio.h"
-#include "output/format/format.h"
-#include "output/os/os.h"
-#include "output/plot/plotfiles.h"
+#include "format/digits.h"
+#include "io/fileio.h"
+#include "format/format.h"
+#include "os/os.h"
+#include "plotfiles/plotfiles.h"
 #include "tests/support.h"
 
 namespace {

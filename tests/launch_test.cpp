@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/program.h"
-#include "output/io/fileio.h"
-#include "output/format/format.h"
+#include "io/fileio.h"
+#include "format/format.h"
 #include "tests/support.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "map/curves.h"
 #include "fpmath/mathfn.h"
 #include "map/sampling.h"
-#include "output/report/failure.h"
-#include "output/io/fileio.h"
-#include "output/os/os.h"
+#include "report/failure.h"
+#include "io/fileio.h"
+#include "os/os.h"
 
 namespace {
 

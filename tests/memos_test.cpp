@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "output/os/os_memory.h"
+#include "os/os_memory.h"
 #include "tests/fuzz/whole_run.h"
 #include "tests/support.h"
 
@@ -222,7 +222,7 @@ TEST_P(Faults, OneReportAndExactlyTheAcceptedBytes) {
 // The number and reason of every report in the table are those the failure
 // catalogue lists, one line each.
 TEST(MemoryOs, ReportsAreTheCatalogues) {
-  const std::string source = twt::read_file(std::string(TWOPHMAP_SOURCE_DIR) + "/output/report/failure.cpp");
+  const std::string source = twt::read_file(std::string(TWOPHMAP_SOURCE_DIR) + "/report/failure.cpp");
   for (const Row& row : kRows) {
     const std::string report = row.report;
     if (report.empty()) continue;

@@ -25,9 +25,9 @@ const std::string kMessage = "Gnuplot script launch was not successful :";
 // C locale, which is not UTF-8, so that the launcher must mend it for the
 // UTF-8 script (gnuplot would warn otherwise).
 twt::RunResult run_map(const twt::TempDir& dir, const std::string& input,
-                       const std::string& path_prefix = kSource + "/plot",
+                       const std::string& path_prefix = kSource + "/gnuplot",
                        bool with_script = true) {
-  if (with_script) dir.write("TWOPHMAP.plt", twt::read_file(kSource + "/plot/TWOPHMAP.plt"));
+  if (with_script) dir.write("TWOPHMAP.plt", twt::read_file(kSource + "/gnuplot/TWOPHMAP.plt"));
   const char* path = std::getenv("PATH");
   twt::RunOptions o;
   o.dir = dir.path;
@@ -181,7 +181,7 @@ TEST(Plot, FailuresComeBackAsTheMessage) {
     // gnuplot runs but finds no plot script, neither here nor beside the
     // launcher: its own exit code, 1.
     twt::TempDir dir, bin;
-    twt::write_file(bin.file("wgnuplot.exe"), twt::read_file(kSource + "/plot/wgnuplot.exe"));
+    twt::write_file(bin.file("wgnuplot.exe"), twt::read_file(kSource + "/gnuplot/wgnuplot.exe"));
     ASSERT_EQ(chmod(bin.file("wgnuplot.exe").c_str(), 0755), 0);
     auto r = run_map(dir, "0,0\n0,0\n", bin.path, false);
     EXPECT_EQ(r.status, 0);
@@ -203,15 +203,15 @@ TEST(Plot, FailuresComeBackAsTheMessage) {
 TEST(Plot, LauncherFindsTheScript) {
   REQUIRE_GNUPLOT();
   twt::TempDir linked;
-  ASSERT_EQ(symlink((kSource + "/plot/wgnuplot.exe").c_str(), linked.file("wgnuplot.exe").c_str()), 0);
+  ASSERT_EQ(symlink((kSource + "/gnuplot/wgnuplot.exe").c_str(), linked.file("wgnuplot.exe").c_str()), 0);
   struct Case {
     const char* name;
     std::string path;
     bool own_script;
   } cases[] = {
-      {"beside the launcher", kSource + "/plot", false},
+      {"beside the launcher", kSource + "/gnuplot", false},
       {"through a link", linked.path, false},
-      {"own script", kSource + "/plot", true},
+      {"own script", kSource + "/gnuplot", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

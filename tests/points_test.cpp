@@ -22,7 +22,7 @@
 namespace {
 
 const std::string kSource = TWOPHMAP_SOURCE_DIR;
-const std::string kScript = kSource + "/plot/TWOPHMAP.plt";
+const std::string kScript = kSource + "/gnuplot/TWOPHMAP.plt";
 
 #define REQUIRE_GNUPLOT() TW_REQUIRE_GNUPLOT("operating points not checked")
 
@@ -35,7 +35,7 @@ twt::RunResult run_map(const twt::TempDir& dir, const std::string& input) {
   twt::RunOptions o;
   o.dir = dir.path;
   o.input = input;
-  o.env = {{"PATH", kSource + "/plot:" + (path ? path : "/usr/bin:/bin")}, {"LC_ALL", "C"}};
+  o.env = {{"PATH", kSource + "/gnuplot:" + (path ? path : "/usr/bin:/bin")}, {"LC_ALL", "C"}};
   o.unset_env = {"COMSPEC", "DISPLAY", "WAYLAND_DISPLAY", "TWOPHMAP_WINDOW"};
   return twt::run(o);
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "menu/reader.h"
-#include "output/io/fileio.h"
+#include "io/fileio.h"
 #include "tests/support.h"
 
 namespace {

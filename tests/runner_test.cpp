@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "output/plot/runner.h"
+#include "plotfiles/runner.h"
 #include "tests/support.h"
 
 namespace {

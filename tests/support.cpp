@@ -1,8 +1,8 @@
 #include "tests/support.h"
 
-#include "output/report/failure.h"
-#include "output/io/fileio.h"
-#include "output/os/os.h"
+#include "report/failure.h"
+#include "io/fileio.h"
+#include "os/os.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -34,7 +34,7 @@ TEST_P(LauncherWindow, DecidedByDisplayAndSetting) {
   twt::RunOptions o;
   o.dir = dir.path;
   o.input = "0,0\n0,0\n";
-  o.env = {{"PATH", kSource + "/plot:" + GNUPLOT_STANDIN_DIR + ":" + (path ? path : "/usr/bin:/bin")},
+  o.env = {{"PATH", kSource + "/gnuplot:" + GNUPLOT_STANDIN_DIR + ":" + (path ? path : "/usr/bin:/bin")},
            {"TW_STANDIN_LOG", dir.file("standin.log")}};
   o.env.insert(o.env.end(), c.env.begin(), c.env.end());
   for (const char* name : {"COMSPEC", "DISPLAY", "WAYLAND_DISPLAY", "TWOPHMAP_WINDOW"}) {

@@ -15,7 +15,7 @@ cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j2 --target twophmap >/dev/null
 
 mkdir -p run
-cp plot/TWOPHMAP.plt run/TWOPHMAP.plt
+cp gnuplot/TWOPHMAP.plt run/TWOPHMAP.plt
 if ! command -v gnuplot >/dev/null 2>&1; then
   echo "note: gnuplot is not installed: the map will not be drawn" >&2
 fi
@@ -24,5 +24,5 @@ cd run
 # Without COMSPEC (and with no cmd.exe on PATH) the program hands its
 # command to /bin/sh, which finds the launcher on PATH.
 unset COMSPEC
-export PATH="$top/plot:$PATH"
+export PATH="$top/gnuplot:$PATH"
 exec "$top/$build/twophmap"

@@ -132,7 +132,7 @@ echo "== Windows launcher (wgnuplot.exe) with the stand-in gnuplot"
 x86_64-w64-mingw32-g++ -O2 -static tests/standin/gnuplot_standin.cpp -o "$aux/gnuplot.exe"
 pkg=$work/pkg
 mkdir -p "$pkg" "$work/gnuplot/bin"
-cp "$exe" "$root/build-win/wgnuplot.exe" "$root/plot/TWOPHMAP.plt" "$pkg/"
+cp "$exe" "$root/build-win/wgnuplot.exe" "$root/gnuplot/TWOPHMAP.plt" "$pkg/"
 cp "$aux/gnuplot.exe" "$work/gnuplot/bin/"
 # A gnuplot.exe in the launcher's own folder must not be taken: this one
 # (the interpreter stand-in) would leave interp.log behind.

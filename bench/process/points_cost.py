@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """What operating points cost: a whole default run (the program, the
-launcher plot/wgnuplot.exe and gnuplot drawing TWOPHMAP.png and
+launcher gnuplot/wgnuplot.exe and gnuplot drawing TWOPHMAP.png and
 TWOPHMAP.svg) with N points in TWOPHMAP.pts, against the same run without
 the file, in turn. The points are spread over the map and a little beyond
 it, one in ten labelled. For each N: the median extra CPU time (user +

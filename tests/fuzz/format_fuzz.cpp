@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "output/report/failure.h"
-#include "output/io/fileio.h"
-#include "output/format/format.h"
-#include "output/os/os_memory.h"
+#include "report/failure.h"
+#include "io/fileio.h"
+#include "format/format.h"
+#include "os/os_memory.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "driver/params.h"
 #include "menu/lire.h"
 #include "menu/reader.h"
-#include "output/report/failure.h"
-#include "output/io/fileio.h"
-#include "output/os/os_memory.h"
+#include "report/failure.h"
+#include "io/fileio.h"
+#include "os/os_memory.h"
 #include "tests/fuzz/whole_run.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "menu/reader.h"
-#include "output/report/failure.h"
-#include "output/io/fileio.h"
-#include "output/os/os_memory.h"
+#include "report/failure.h"
+#include "io/fileio.h"
+#include "os/os_memory.h"
 
 namespace {
 

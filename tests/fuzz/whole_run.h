@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "output/os/os_memory.h"
+#include "os/os_memory.h"
 
 namespace twrun {
 

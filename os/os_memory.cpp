@@ -1,7 +1,7 @@
 // The memory twin of the OS layer: tw::os in front of the platform layer.
-#include "output/os/os_memory.h"
+#include "os/os_memory.h"
 
-#include "output/os/os.h"
+#include "os/os.h"
 
 // Every header the platform layer includes, read here first so that none of
 // them is read under the renaming below.
@@ -25,8 +25,8 @@ namespace tw::os_real {
 using namespace tw::os;
 }
 #define os os_real
-#include "output/os/os_posix.cpp"
-#include "output/os/os_posix_process.cpp"
+#include "os/os_posix.cpp"
+#include "os/os_posix_process.cpp"
 #undef os
 
 namespace tw::os_memory {

@@ -1,10 +1,10 @@
-#include "output/format/format.h"
+#include "format/format.h"
 
 #include <cstring>
 
 #include "numeric/text.h"
-#include "output/format/digits.h"
-#include "output/format/field.h"
+#include "format/digits.h"
+#include "format/field.h"
 
 namespace tw {
 

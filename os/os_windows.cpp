@@ -1,6 +1,6 @@
 // The Windows side of the operating-system layer: every call of os.h on top of
 // the Win32 API. No C stdio anywhere, so no byte is ever translated.
-#include "output/os/os.h"
+#include "os/os.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

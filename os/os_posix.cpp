@@ -1,6 +1,6 @@
 // The POSIX side of the operating-system layer (all of os.h except
 // run_command, which lives in os_posix_process.cpp).
-#include "output/os/os.h"
+#include "os/os.h"
 
 #include <errno.h>
 #include <fcntl.h>

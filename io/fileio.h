@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "output/report/failure.h"
-#include "output/format/format.h"
+#include "report/failure.h"
+#include "format/format.h"
 
 namespace tw {
 

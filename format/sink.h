@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "output/os/os.h"
+#include "os/os.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 // wgnuplot.exe of the Windows package: the program ends with the fixed
 // command "wgnuplot.exe TWOPHMAP.plt", and this launcher, found first when
 // its folder stands on PATH before gnuplot's own, runs gnuplot's console
-// program on it, as the POSIX launcher (plot/wgnuplot.exe) does there:
+// program on it, as the POSIX launcher (gnuplot/wgnuplot.exe) does there:
 //
 // - gnuplot.exe is the first one on PATH outside this launcher's folder,
 //   else %ProgramFiles%\gnuplot\bin\gnuplot.exe;

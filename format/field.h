@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "output/format/digits.h"
+#include "format/digits.h"
 
 namespace tw {
 

@@ -35,7 +35,7 @@
 //   F6501  data item of the wrong kind for its edit
 //   F6502  format too long
 //   F6503  record too long
-#include "output/report/failure.h"
+#include "report/failure.h"
 
 #include "numeric/text.h"
 

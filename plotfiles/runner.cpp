@@ -1,8 +1,8 @@
-#include "output/plot/runner.h"
+#include "plotfiles/runner.h"
 
 #include <cstddef>
 
-#include "output/os/os.h"
+#include "os/os.h"
 
 namespace tw {
 

@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "output/format/format.h"
-#include "output/os/os.h"
-#include "output/report/fpflags.h"
+#include "format/format.h"
+#include "os/os.h"
+#include "report/fpflags.h"
 
 namespace tw {
 

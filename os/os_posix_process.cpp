@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "output/os/os.h"
+#include "os/os.h"
 
 extern char** environ;
 

@@ -1,11 +1,11 @@
-#include "output/format/digits.h"
+#include "format/digits.h"
 
 #include <bit>
 #include <cstring>
 
 #include "numeric/bigint.h"
 #include "numeric/text.h"
-#include "output/format/field.h"
+#include "format/field.h"
 
 namespace tw {
 

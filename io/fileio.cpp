@@ -1,13 +1,13 @@
 // The statement layer: each statement does its work in the file layer and
 // turns a refusal into the report.
-#include "output/io/fileio.h"
+#include "io/fileio.h"
 
 #include <cstring>
 
 #include "numeric/text.h"
-#include "output/io/ending.h"
-#include "output/report/failure.h"
-#include "output/io/files.h"
+#include "io/ending.h"
+#include "report/failure.h"
+#include "io/files.h"
 
 namespace tw {
 

@@ -1,5 +1,5 @@
 // File units and the console stream: records to bytes.
-#include "output/io/files.h"
+#include "io/files.h"
 
 #include <cstring>
 

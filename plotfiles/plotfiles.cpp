@@ -1,8 +1,8 @@
-#include "output/plot/plotfiles.h"
+#include "plotfiles/plotfiles.h"
 
 #include "fpmath/mathfn.h"
-#include "output/io/fileio.h"
-#include "output/report/failure.h"
+#include "io/fileio.h"
+#include "report/failure.h"
 #include "state/run_state.h"
 
 namespace tw {

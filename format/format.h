@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "output/format/sink.h"
+#include "format/sink.h"
 
 namespace tw {
 
@@ -83,4 +83,4 @@ Outcome format_run(Sink& sink, const Format& f, const Item* items, int n);
 
 }  // namespace tw
 
-#include "output/format/format_parse.h"
+#include "format/format_parse.h"

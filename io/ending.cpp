@@ -1,7 +1,7 @@
-#include "output/io/ending.h"
+#include "io/ending.h"
 
-#include "output/io/files.h"
-#include "output/os/os.h"
+#include "io/files.h"
+#include "os/os.h"
 
 namespace tw {
 

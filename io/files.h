@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "output/os/os.h"
-#include "output/format/sink.h"
+#include "os/os.h"
+#include "format/sink.h"
 
 namespace tw {
 
