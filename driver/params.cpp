@@ -58,44 +58,44 @@ void state_reset() {
   p.desc_len = 5;
 }
 
-void take_fluid() {
-  const double* v = st.fluid.values;
+void take_fluid(const ParamSet& fluid, Fluid& q) {
+  const double* v = fluid.values;
   TW_AT();
-  st.rhoG = v[0];
+  q.rhoG = v[0];
   TW_AT();
-  st.rhoL = v[1];
+  q.rhoL = v[1];
   TW_AT();
-  st.muG = v[2];
+  q.muG = v[2];
   TW_AT();
-  st.muL = v[3];
+  q.muL = v[3];
   TW_AT();
-  st.nuL = st.muL / st.rhoL;
+  q.nuL = q.muL / q.rhoL;
   TW_AT();
-  st.sigma = v[4];
+  q.sigma = v[4];
   TW_AT();
-  st.D = v[5] / 1000.0;
+  q.D = v[5] / 1000.0;
   TW_AT();
-  st.Ltube = v[6];
+  q.Ltube = v[6];
 }
 
-void take_map() {
-  const double* v = st.params.values;
+void take_map(const ParamSet& params, MapGrid& gr) {
+  const double* v = params.values;
   TW_AT();
-  st.UGSmin = v[0];
+  gr.UGSmin = v[0];
   TW_AT();
-  st.UGSmax = v[1];
+  gr.UGSmax = v[1];
   TW_AT();
-  st.ULSmin = v[2];
+  gr.ULSmin = v[2];
   TW_AT();
-  st.ULSmax = v[3];
+  gr.ULSmax = v[3];
   TW_AT();
-  st.nG = v[4];
+  gr.nG = v[4];
   TW_AT();
-  st.rG = pw(10.0, 1.0 / st.nG);
+  gr.rG = pw(10.0, 1.0 / gr.nG);
   TW_AT();
-  st.nL = v[5];
+  gr.nL = v[5];
   TW_AT();
-  st.rL = pw(10.0, 1.0 / st.nL);
+  gr.rL = pw(10.0, 1.0 / gr.nL);
 }
 
 }  // namespace tw

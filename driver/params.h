@@ -10,7 +10,7 @@ namespace tw {
 void state_reset();
 
 // The working quantities taken from each set once its menu has returned.
-void take_fluid();
-void take_map();
+void take_fluid(const ParamSet& fluid, Fluid& q);
+void take_map(const ParamSet& params, MapGrid& gr);
 
 }  // namespace tw

@@ -33,7 +33,7 @@ void run_program() {
   LIRE(fl.title, kTextLen, st.count, &fl.labels[0][0], kTextLen, fl.values, fl.desc, fl.desc_len);
 
   TW_AT();
-  take_fluid();
+  take_fluid(fl, st.fq);
 
   ParamSet& pm = st.params;
   TW_AT();
@@ -42,27 +42,27 @@ void run_program() {
   LIRE(pm.title, kTextLen, st.count, &pm.labels[0][0], kTextLen, pm.values, pm.desc, pm.desc_len);
 
   TW_AT();
-  take_map();
+  take_map(pm, st.grid);
 
   TW_AT();
-  put_ranges();
+  put_ranges(st.grid);
   TW_AT();
-  map_constants_g_ld_u0();
+  map_constants_g_ld_u0(st.fq, st.k);
   TW_AT();
-  put_larg();
+  put_larg(st.fq, st.k);  // reads g
   TW_AT();
-  map_constants_shared();
+  map_constants_shared(st.fq, st.k, st.mix);
 
   TW_AT();
-  curve_E();
+  curve_E(st.grid, st.k, st.mix);
   TW_AT();
-  curve_G();
+  curve_G(st.fq, st.grid, st.k, st.mix, st.gm);  // the meeting points F and J read
   TW_AT();
-  curve_F();
+  curve_F(st.grid, st.mix, st.gm);
   TW_AT();
-  curve_H();
+  curve_H(st.fq, st.grid, st.k, st.mix, st.h);
   TW_AT();
-  curve_J();
+  curve_J(st.grid, st.gm);
 
   TW_AT();
   unit_close(kCurveUnit);

@@ -29,198 +29,198 @@ namespace {
 // the digits were first written with.
 
 // Its gas velocity where it meets the mixture velocity UM (UGS + ULS = UM).
-inline double alpha_gas_at_mix(double a, double UM) {
-  return (pw(1.0 - a, 1.5) * st.U0 + UM) * a;
+inline double alpha_gas_at_mix(double a, double U0, double UM) {
+  return (pw(1.0 - a, 1.5) * U0 + UM) * a;
 }
 
 // Its gas velocity at the liquid velocity ULS.
-inline double alpha_gas_at_liquid(double a, double ULS) {
-  return (pw(1.0 - a, 1.5) * st.U0 + ULS) * (a / (1.0 - a));
+inline double alpha_gas_at_liquid(double a, double U0, double ULS) {
+  return (pw(1.0 - a, 1.5) * U0 + ULS) * (a / (1.0 - a));
 }
 
 // Its liquid velocity at the gas velocity UGS.
-inline double alpha_liquid_at_gas(double a, double UGS) {
-  return ((1.0 - a) / a) * UGS - pw(1.0 - a, 1.5) * st.U0;
+inline double alpha_liquid_at_gas(double a, double U0, double UGS) {
+  return ((1.0 - a) / a) * UGS - pw(1.0 - a, 1.5) * U0;
 }
 
 }  // namespace
 
-void map_constants_g_ld_u0() {
+void map_constants_g_ld_u0(const Fluid& fq, MapConstants& k) {
   TW_AT();
-  st.g = 9.81;
+  k.g = 9.81;
   TW_AT();
-  st.LD = st.Ltube / st.D;
+  k.LD = fq.Ltube / fq.D;
   TW_AT();
-  double t = st.rhoL - st.rhoG;
-  t = t * st.g;
-  t = t * st.sigma;
-  t = t / st.rhoL;
-  t = t / st.rhoL;
+  double t = fq.rhoL - fq.rhoG;
+  t = t * k.g;
+  t = t * fq.sigma;
+  t = t / fq.rhoL;
+  t = t / fq.rhoL;
   t = pw(t, 0.25);
-  st.U0 = 1.53 * t;
+  k.U0 = 1.53 * t;
 }
 
-void map_constants_shared() {
+void map_constants_shared(const Fluid& fq, const MapConstants& k, MixLimit& mix) {
   TW_AT();
-  st.alpha = 0.25;
+  const double alpha = 0.25;
   TW_AT();
-  double a = pw(st.sigma / st.rhoL, 0.1);
-  double b = pw(st.D, 0.48);
+  double a = pw(fq.sigma / fq.rhoL, 0.1);
+  double b = pw(fq.D, 0.48);
   // a < 1e31 and b < 1e147: t raises nothing; c alone may, once (a
   // difference that overflows makes c 0 and raises nothing more).
   double t = a * b * 3.0;
-  double c = (st.rhoL / (st.rhoL - st.rhoG)) / st.g;
+  double c = (fq.rhoL / (fq.rhoL - fq.rhoG)) / k.g;
   t = t / pw(c, 0.5);
-  t = t / pw(st.nuL, 0.08);
-  st.UMT = pw(t, 1.0 / 1.12);
+  t = t / pw(fq.nuL, 0.08);
+  mix.UMT = pw(t, 1.0 / 1.12);
   TW_AT();
-  st.UGSE = alpha_gas_at_mix(st.alpha, st.UMT);
+  mix.UGSE = alpha_gas_at_mix(alpha, k.U0, mix.UMT);
   TW_AT();
-  st.ULSE = st.UMT - st.UGSE;
+  mix.ULSE = mix.UMT - mix.UGSE;
 }
 
-void curve_E() {
+void curve_E(const MapGrid& gr, const MapConstants& k, const MixLimit& mix) {
   TW_AT();
-  st.ULS = st.ULSmin;
+  double ULS = gr.ULSmin;
   TW_AT();
-  st.alpha = 0.25;
+  const double alpha = 0.25;
   TW_AT();
-  require_end('E', st.ULS, st.rL, st.ULSE);
+  require_end('E', ULS, gr.rL, mix.ULSE);
   put_title('E');
   do {
     TW_AT();
-    st.UGS = alpha_gas_at_liquid(st.alpha, st.ULS);
+    double UGS = alpha_gas_at_liquid(alpha, k.U0, ULS);
     TW_AT();
-    put_pair(st.UGS, st.ULS);
+    put_pair(UGS, ULS);
     TW_AT();
-    st.ULS = st.ULS * st.rL;
+    ULS = ULS * gr.rL;
     TW_AT();
-  } while (st.ULS < st.ULSE);
+  } while (ULS < mix.ULSE);
   TW_AT();
-  put_pair(st.UGSE, st.ULSE);
+  put_pair(mix.UGSE, mix.ULSE);
   TW_AT();
   put_separator();
 }
 
-void curve_G() {
+void curve_G(const Fluid& fq, const MapGrid& gr, const MapConstants& k, const MixLimit& mix, GMeetings& gm) {
   TW_AT();
-  st.alpha = 0.52;
+  const double alpha = 0.52;
   TW_AT();
-  st.UGSFG = alpha_gas_at_mix(st.alpha, st.UMT);
+  gm.UGSFG = alpha_gas_at_mix(alpha, k.U0, mix.UMT);
   TW_AT();
-  st.ULSFG = st.UMT - st.UGSFG;
+  gm.ULSFG = mix.UMT - gm.UGSFG;
   TW_AT();
-  double t = (st.rhoL - st.rhoG) * st.g;
-  t = t * st.sigma;
+  double t = (fq.rhoL - fq.rhoG) * k.g;
+  t = t * fq.sigma;
   t = pw(t, 0.25);
   t = t * 3.1;
-  st.UGSJ = t / pw(st.rhoG, 0.5);
+  gm.UGSJ = t / pw(fq.rhoG, 0.5);
   TW_AT();
   // UGSJ < 2e239 and U0 < 2e77: neither product can overflow.
-  st.ULSGJ = alpha_liquid_at_gas(st.alpha, st.UGSJ);
+  gm.ULSGJ = alpha_liquid_at_gas(alpha, k.U0, gm.UGSJ);
   TW_AT();
-  st.ULS = st.ULSmin;
+  double ULS = gr.ULSmin;
   TW_AT();
-  require_end('G', st.ULS, st.rL, st.ULSGJ);
+  require_end('G', ULS, gr.rL, gm.ULSGJ);
   put_title('G');
   TW_AT();
-  put_pair(st.UGSFG, st.ULSFG);
+  put_pair(gm.UGSFG, gm.ULSFG);
   do {
     TW_AT();
-    st.UGS = alpha_gas_at_liquid(st.alpha, st.ULS);
+    double UGS = alpha_gas_at_liquid(alpha, k.U0, ULS);
     TW_AT();
-    if (st.ULS > st.ULSE) put_pair(st.UGS, st.ULS);
+    if (ULS > mix.ULSE) put_pair(UGS, ULS);
     TW_AT();
-    st.ULS = st.ULS * st.rL;
+    ULS = ULS * gr.rL;
     TW_AT();
-  } while (st.ULS < st.ULSGJ);
+  } while (ULS < gm.ULSGJ);
   TW_AT();
-  put_pair(st.UGSJ, st.ULSGJ);
+  put_pair(gm.UGSJ, gm.ULSGJ);
   TW_AT();
   put_separator();
 }
 
-void curve_F() {
+void curve_F(const MapGrid& gr, const MixLimit& mix, const GMeetings& gm) {
   TW_AT();
-  st.UGS = st.UGSmin;
+  double UGS = gr.UGSmin;
   TW_AT();
-  require_end('F', st.UGS, st.rG, st.UGSFG);
+  require_end('F', UGS, gr.rG, gm.UGSFG);
   put_title('F');
   do {
     TW_AT();
-    st.ULS = st.UMT - st.UGS;
+    double ULS = mix.UMT - UGS;
     TW_AT();
-    put_pair(st.UGS, st.ULS);
+    put_pair(UGS, ULS);
     TW_AT();
-    st.UGS = st.UGS * st.rG;
+    UGS = UGS * gr.rG;
     TW_AT();
-  } while (st.UGS < st.UGSFG);
+  } while (UGS < gm.UGSFG);
   TW_AT();
-  put_pair(st.UGSFG, st.ULSFG);
+  put_pair(gm.UGSFG, gm.ULSFG);
   TW_AT();
   put_separator();
 }
 
-void curve_H() {
+void curve_H(const Fluid& fq, const MapGrid& gr, const MapConstants& k, const MixLimit& mix, HLine& h) {
   TW_AT();
-  st.alpha = 0.25;
+  double alpha = 0.25;
   TW_AT();
   // f and g * D (D <= DBL_MAX / 1000) raise nothing; then one product.
-  double f = st.LD / 42.6 - 0.29;
-  st.UMH = f * sq(st.g * st.D);
+  double f = k.LD / 42.6 - 0.29;
+  h.UMH = f * sq(k.g * fq.D);
   TW_AT();
-  st.UGSH25 = alpha_gas_at_mix(st.alpha, st.UMH);
+  h.UGSH25 = alpha_gas_at_mix(alpha, k.U0, h.UMH);
   TW_AT();
-  st.ULSH25 = st.UMH - st.UGSH25;
+  h.ULSH25 = h.UMH - h.UGSH25;
   TW_AT();
-  st.UGSHE = st.UGSH25;
-  st.ULSHE = st.ULSH25;
+  h.UGSHE = h.UGSH25;
+  h.ULSHE = h.ULSH25;
   TW_AT();
-  st.alpha = 0.52;
+  alpha = 0.52;
   TW_AT();
-  st.UGSH52 = alpha_gas_at_mix(st.alpha, st.UMH);
+  h.UGSH52 = alpha_gas_at_mix(alpha, k.U0, h.UMH);
   TW_AT();
-  st.ULSH52 = st.UMH - st.UGSH52;
+  h.ULSH52 = h.UMH - h.UGSH52;
   TW_AT();
-  if (st.UGSE < st.UGSH25) {  // equality keeps the 0.25 line
-    st.UGSHE = st.UGSH52;
-    st.ULSHE = st.ULSH52;
+  if (mix.UGSE < h.UGSH25) {  // equality keeps the 0.25 line
+    h.UGSHE = h.UGSH52;
+    h.ULSHE = h.ULSH52;
   }
   TW_AT();
-  st.ULS = st.ULSmin;
+  double ULS = gr.ULSmin;
   TW_AT();
-  require_end('H', st.ULS, st.rL, st.ULSHE);
+  require_end('H', ULS, gr.rL, h.ULSHE);
   put_title('H');
   do {
     TW_AT();
-    st.UGS = st.UMH - st.ULS;
+    double UGS = h.UMH - ULS;
     TW_AT();
-    put_pair(st.UGS, st.ULS);
+    put_pair(UGS, ULS);
     TW_AT();
-    st.ULS = st.ULS * st.rL;
+    ULS = ULS * gr.rL;
     TW_AT();
-  } while (st.ULS < st.ULSHE);
+  } while (ULS < h.ULSHE);
   TW_AT();
-  put_pair(st.UGSHE, st.ULSHE);
+  put_pair(h.UGSHE, h.ULSHE);
   TW_AT();
   put_separator();
 }
 
-void curve_J() {
+void curve_J(const MapGrid& gr, const GMeetings& gm) {
   TW_AT();
-  st.ULS = st.ULSmin;
+  double ULS = gr.ULSmin;
   TW_AT();
-  require_end_bound('J', st.ULS, st.rL, st.ULSmax);
+  require_end_bound('J', ULS, gr.rL, gr.ULSmax);
   put_title('J');
   for (;;) {
     TW_AT();
-    st.UGS = st.UGSJ;
+    double UGS = gm.UGSJ;
     TW_AT();
-    put_pair(st.UGS, st.ULS);
+    put_pair(UGS, ULS);
     TW_AT();
-    st.ULS = st.ULS * st.rL;
+    ULS = ULS * gr.rL;
     TW_AT();
-    if (st.rL * st.ULSmax <= st.ULS) break;
+    if (gr.rL * gr.ULSmax <= ULS) break;
   }
   TW_AT();
   put_separator();

@@ -26,21 +26,21 @@ void put_pair(double ugs, double uls) {
 
 void put_separator() { write_unit(kCurveUnit, TW_FORMAT(kSeparatorFormat), nullptr, 0); }
 
-void put_ranges() {
-  const Item x[] = {it_real(st.UGSmin), it_real(st.UGSmax)};
+void put_ranges(const MapGrid& gr) {
+  const Item x[] = {it_real(gr.UGSmin), it_real(gr.UGSmax)};
   write_unit(kPlotUnit, TW_FORMAT(kXRangeFormat), x, 2);
-  const Item y[] = {it_real(st.ULSmin), it_real(st.ULSmax)};
+  const Item y[] = {it_real(gr.ULSmin), it_real(gr.ULSmax)};
   write_unit(kPlotUnit, TW_FORMAT(kYRangeFormat), y, 2);
 }
 
-void put_larg() {
+void put_larg(const Fluid& fq, const MapConstants& k) {
   TW_AT();
-  double left = sq(st.D);
+  double left = sq(fq.D);
   TW_AT();
-  double t = st.rhoL - st.rhoG;
-  t = t * st.sigma;
-  t = t / pw(st.rhoL, 2.0);
-  t = t / st.g;
+  double t = fq.rhoL - fq.rhoG;
+  t = t * fq.sigma;
+  t = t / pw(fq.rhoL, 2.0);
+  t = t / k.g;
   t = pw(t, 0.25);
   // The constant is single precision in the formula: 3.7799999713897705.
   double right = t * static_cast<double>(3.78f);

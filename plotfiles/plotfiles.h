@@ -1,6 +1,8 @@
 // The records of the curve data file (unit 6) and the plot settings file (unit 7).
 #pragma once
 
+#include "state/run_state.h"
+
 namespace tw {
 
 inline constexpr int kCurveUnit = 6;
@@ -20,10 +22,12 @@ inline constexpr char kYRangeFormat[] = "(' set yrange[',1pE10.3,':',1pE10.3,']'
 inline constexpr char kLarg1Format[] = "(' larg=1')";
 inline constexpr char kLarg3Format[] = "(' larg=3')";
 
-void put_title(char letter);          // "Transtion X"
+void put_title(char letter);  // "Transtion X"
 void put_pair(double ugs, double uls);
 void put_separator();
-void put_ranges();                    // xrange and yrange records
-void put_larg();                      // the larg test and its record
+// The xrange and yrange records.
+void put_ranges(const MapGrid& gr);
+// The larg test and its record; reads g, so after the first map constants.
+void put_larg(const Fluid& fq, const MapConstants& k);
 
 }  // namespace tw

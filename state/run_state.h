@@ -1,7 +1,9 @@
 // Everything the run keeps from start to end, in one place: the two
-// parameter sets the menus edit, and the working quantities that the map and
-// its files read. Defined in run_state.cpp; the defaults and the taking of
-// quantities from the sets are the driver's (driver/params.h).
+// parameter sets the menus edit, and the quantities the map and its files
+// read. Defined in run_state.cpp. The driver hands each group, by name, to
+// the steps that read or set it (driver/twophmap.cpp); nothing below is read
+// behind a caller's back. The defaults and the taking of quantities from the
+// sets are the driver's (driver/params.h).
 #pragma once
 
 #include <cstdint>
@@ -21,12 +23,8 @@ struct ParamSet {
   int desc_len;
 };
 
-struct State {
-  ParamSet fluid;   // fluid properties and tube geometry
-  ParamSet params;  // extent and density of the map
-  std::int32_t count;  // entry count handed to the menu, set before each call
-
-  // Taken from the fluid set.
+// Taken from the fluid set.
+struct Fluid {
   double rhoG;   // gas density, kg/m3
   double rhoL;   // liquid density, kg/m3
   double muG;    // gas dynamic viscosity, Pa s
@@ -35,31 +33,57 @@ struct State {
   double sigma;  // gas-liquid surface tension, N/m
   double D;      // tube diameter, m (entered in mm)
   double Ltube;  // tube length, m
+};
 
-  // Taken from the map set. Velocities are superficial ones, in m/s.
+// Taken from the map set: the extent of the map and its grids. Velocities
+// are superficial ones, in m/s.
+struct MapGrid {
   double UGSmin, UGSmax;  // gas velocity range, m/s
   double ULSmin, ULSmax;  // liquid velocity range, m/s
   double nG, nL;          // grid points per decade, gas and liquid
   double rG, rL;          // grid step factors, 10 to the power 1/n
+};
 
-  // Map constants and shared quantities.
-  double g;      // gravity, m/s2
-  double LD;     // tube length over diameter, no unit
-  double U0;     // bubble rise velocity, m/s
-  double alpha;  // gas volume fraction of the line at hand, no unit
-  double UMT;    // mixture velocity limit, m/s
-  double UGSE, ULSE;  // where curve E meets the mixture limit, m/s
+// The first map constants, set before the larg record.
+struct MapConstants {
+  double g;   // gravity, m/s2
+  double LD;  // tube length over diameter, no unit
+  double U0;  // bubble rise velocity, m/s
+};
 
-  // Meeting points of the curves, m/s.
-  double UGSFG, ULSFG;    // G meets the mixture limit
-  double UGSJ, ULSGJ;     // J's gas velocity; G meets J
+// The mixture velocity limit and where the 0.25 line (curve E) meets it.
+struct MixLimit {
+  double UMT;         // mixture velocity limit, m/s
+  double UGSE, ULSE;  // E's end, m/s
+};
+
+// Where the 0.52 line (curve G) meets F and J, and J's gas velocity: G sets
+// them, F and J read them. m/s.
+struct GMeetings {
+  double UGSFG, ULSFG;  // G meets the mixture limit
+  double UGSJ, ULSGJ;   // J's gas velocity; G meets J
+};
+
+// Line H and its ends on the 0.25 and 0.52 lines; no later step reads them.
+// m/s.
+struct HLine {
   double UMH;             // mixture velocity of line H
   double UGSH25, ULSH25;  // H meets the 0.25 line
   double UGSH52, ULSH52;  // H meets the 0.52 line
   double UGSHE, ULSHE;    // H's end: one of the two above
+};
 
-  // The running point of the sampling loops, m/s.
-  double UGS, ULS;
+struct State {
+  ParamSet fluid;   // fluid properties and tube geometry
+  ParamSet params;  // extent and density of the map
+  std::int32_t count;  // entry count handed to the menu, set before each call
+
+  Fluid fq;
+  MapGrid grid;
+  MapConstants k;
+  MixLimit mix;
+  GMeetings gm;
+  HLine h;
 };
 
 extern State st;

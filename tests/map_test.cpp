@@ -22,25 +22,24 @@ using namespace tw;
 // Defaults taken the way the driver takes them, up to the shared quantities.
 void default_constants() {
   state_reset();
-  take_fluid();
-  take_map();
-  map_constants_g_ld_u0();
-  map_constants_shared();
+  take_fluid(st.fluid, st.fq);
+  take_map(st.params, st.grid);
+  map_constants_g_ld_u0(st.fq, st.k);
+  map_constants_shared(st.fq, st.k, st.mix);
 }
 
 TEST(MapConstants, DefaultsGiveThePublishedValues) {
   default_constants();
-  EXPECT_EQ(st.D, 0.025);
-  EXPECT_EQ(st.nuL, 1.0e-06);
-  EXPECT_EQ(st.LD, 100.0);
-  EXPECT_EQ(st.rL, 1.1220184543019633);
-  EXPECT_EQ(st.rG, st.rL);
-  EXPECT_NEAR(st.U0, 0.2493512, 5e-8);
-  EXPECT_NEAR(st.UMT, 1.740087, 5e-7);
-  EXPECT_NEAR(st.UGSE, 0.4755113, 5e-8);
-  EXPECT_NEAR(st.ULSE, 1.264576, 5e-7);
-  EXPECT_NEAR(st.UGSE + st.ULSE, st.UMT, 1e-15);
-  EXPECT_EQ(st.alpha, 0.25);
+  EXPECT_EQ(st.fq.D, 0.025);
+  EXPECT_EQ(st.fq.nuL, 1.0e-06);
+  EXPECT_EQ(st.k.LD, 100.0);
+  EXPECT_EQ(st.grid.rL, 1.1220184543019633);
+  EXPECT_EQ(st.grid.rG, st.grid.rL);
+  EXPECT_NEAR(st.k.U0, 0.2493512, 5e-8);
+  EXPECT_NEAR(st.mix.UMT, 1.740087, 5e-7);
+  EXPECT_NEAR(st.mix.UGSE, 0.4755113, 5e-8);
+  EXPECT_NEAR(st.mix.ULSE, 1.264576, 5e-7);
+  EXPECT_NEAR(st.mix.UGSE + st.mix.ULSE, st.mix.UMT, 1e-15);
 }
 
 // 10 to the power 1/n, correctly rounded, computed once outside the program
@@ -62,9 +61,9 @@ TEST(MapConstants, GridRatiosAreCorrectlyRounded) {
     state_reset();
     st.params.values[4] = c.n;
     st.params.values[5] = c.n;
-    take_map();
-    EXPECT_EQ(st.rG, c.ratio) << c.n;
-    EXPECT_EQ(st.rL, c.ratio) << c.n;
+    take_map(st.params, st.grid);
+    EXPECT_EQ(st.grid.rG, c.ratio) << c.n;
+    EXPECT_EQ(st.grid.rL, c.ratio) << c.n;
   }
 }
 
