@@ -259,6 +259,29 @@ TEST(FailureReport, PendingFlagIsReportedByTheNextStep) {
   }
 }
 
+// A record written to a file after a flag was left: the flag is reported
+// first, and the record never reaches the file, though the end of the run
+// writes out what the unit held before it.
+TEST(FailureReport, PendingFlagIsReportedBeforeAFileRecord) {
+  twt::TempDir dir;
+  twt::ChildOptions in_dir;
+  in_dir.dir = dir.path;
+  RunResult r = child(
+      [] {
+        main_frame();
+        tw::unit_open(6, "TWOPHMAP.out", 12);
+        tw::put_pair(1.0, 2.0);
+        divide();
+        tw::put_pair(3.0, 4.0);
+      },
+      in_dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "\r\ntwophmap.cpp(42) : run-time error M6103: MATH\r\n- floating-point error: divide by zero"
+                   "\r\n\r\nExecution traceback:\r\n" +
+                       kMainLine);
+  EXPECT_EQ(dir.read("TWOPHMAP.out"), "  1.000000E+00  2.000000E+00\r\n");
+}
+
 // What the sampling check and the routines raise under their hold stays
 // there (J's bound rL * ULSmax may overflow in the check, and the loop
 // itself must report it), and a new run starts with no flag.
