@@ -65,7 +65,7 @@ same() {  # same NAME DIR_A DIR_B FILE...
 
 t=$SECONDS
 echo "== parameter sets and failures: x86-64 and arm64 runs compared"
-tools/failure_compare.sh --cases tests/wine/cases.txt --cases tests/failures/cases.txt \
+tools/failure_compare.sh --cases tests/cases/runs.txt --cases tests/cases/failures.txt \
   --random "${TW_ARM64_RANDOM:-300}" "$posix" -- "${emulator[@]}" "$arm" ||
   fail "parameter sets and failures"
 echo "   compared in $((SECONDS - t)) s"
@@ -96,7 +96,7 @@ launch exit0 /bin/true "--->"$'\r\n'
 echo "== pow bits: the x86-64 and the arm64 C library"
 aux=$root/build-arm64/powfix
 mkdir -p "$aux"
-check_src=(tests/wine/powfix_check.cpp fpmath/powfix.cpp numeric/bigint.cpp)
+check_src=(tests/platform/powfix_check.cpp fpmath/powfix.cpp numeric/bigint.cpp)
 cxx_flags=(-std=c++20 -O2 -ffp-contract=off -I"$root")
 ${CXX:-g++} "${cxx_flags[@]}" "${check_src[@]}" -o "$aux/powfix_check"
 $prefix-g++ "${cxx_flags[@]}" "${check_src[@]}" -o "$aux/powfix_check_arm64"

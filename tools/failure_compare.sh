@@ -14,8 +14,8 @@
 # COMSPEC=/bin/true (a Windows runner sets its own).
 #
 # Options:
-#   --cases FILE  a case list (name | setup | input, as tests/wine/cases.txt);
-#                 may be given more than once; default tests/failures/cases.txt
+#   --cases FILE  a case list (name | setup | input, as tests/cases/runs.txt);
+#                 may be given more than once; default tests/cases/failures.txt
 #   --random N    also N random parameter sets chosen to fail (default 300)
 #   --seed S      the seed of the random sets (default 1): the same seed
 #                 gives the same sets on every machine
@@ -50,7 +50,7 @@ for arg in "$@"; do  # the runs start in folders of their own
   if [ -e "$arg" ] && [ "${arg#/}" = "$arg" ]; then arg=$PWD/$arg; fi
   candidate+=("$arg")
 done
-[ ${#case_files[@]} -gt 0 ] || case_files=("$root/tests/failures/cases.txt")
+[ ${#case_files[@]} -gt 0 ] || case_files=("$root/tests/cases/failures.txt")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/twophmap-compare.XXXXXX")
 cleanup() { if [ "$keep" = 1 ]; then echo "runs kept in $work"; else rm -rf "$work"; fi; }

@@ -135,9 +135,9 @@ else
   wineboot -i >/dev/null 2>&1 || true
   # Run from an empty folder, the unzipped one on PATH before gnuplot's, as
   # LISEZMOI.txt says; gnuplot is a stand-in that records how it was started
-  # (tests/wine/helper.exe sets the variables inside Wine).
+  # (tests/platform/wine/helper.exe sets the variables inside Wine).
   mkdir -p "$work/win-tools/gnuplot" "$work/zip-run"
-  x86_64-w64-mingw32-g++ -O2 -static tests/wine/helper.cpp -o "$work/win-tools/helper.exe"
+  x86_64-w64-mingw32-g++ -O2 -static tests/platform/wine/helper.cpp -o "$work/win-tools/helper.exe"
   x86_64-w64-mingw32-g++ -O2 -static tests/standin/gnuplot_standin.cpp -o "$work/win-tools/gnuplot/gnuplot.exe"
   z_w=$(winepath -w "$z" 2>/dev/null)
   run_w=$(winepath -w "$work/zip-run" 2>/dev/null)

@@ -35,7 +35,7 @@ echo "== floating-point failures from the flags, not traps (build-flags/): the s
 cmake -S . -B build-flags -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FP_FLAGS=ON -DTW_TESTS=ON -DTW_BENCH=OFF >/dev/null
 cmake --build build-flags -j"$jobs" --target twophmap failure_test map_test format_test
 ctest --test-dir build-flags --output-on-failure -R '^(failure_test|map_test|format_test)$'
-tools/failure_compare.sh --cases tests/failures/cases.txt --cases tests/wine/cases.txt \
+tools/failure_compare.sh --cases tests/cases/failures.txt --cases tests/cases/runs.txt \
   build/twophmap -- build-flags/twophmap
 
 echo "== short fuzz runs"

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-cases=$root/tests/wine/cases.txt
+cases=$root/tests/cases/runs.txt
 
 . tools/missing.sh
 have_tools "Windows tests under Wine" x86_64-w64-mingw32-g++ wine cmake || exit 0
@@ -21,9 +21,9 @@ exe=$root/build-win/twophmap.exe
 aux=$root/build-win/wine
 mkdir -p "$aux"
 cxx_flags=(-std=c++20 -O2 -ffp-contract=off -I"$root")
-x86_64-w64-mingw32-g++ -O2 -static tests/wine/helper.cpp -o "$aux/helper.exe"
-x86_64-w64-mingw32-g++ "${cxx_flags[@]}" -static tests/wine/powfix_check.cpp fpmath/powfix.cpp numeric/bigint.cpp -o "$aux/powfix_check.exe"
-${CXX:-g++} "${cxx_flags[@]}" tests/wine/powfix_check.cpp fpmath/powfix.cpp numeric/bigint.cpp -o "$aux/powfix_check"
+x86_64-w64-mingw32-g++ -O2 -static tests/platform/wine/helper.cpp -o "$aux/helper.exe"
+x86_64-w64-mingw32-g++ "${cxx_flags[@]}" -static tests/platform/powfix_check.cpp fpmath/powfix.cpp numeric/bigint.cpp -o "$aux/powfix_check.exe"
+${CXX:-g++} "${cxx_flags[@]}" tests/platform/powfix_check.cpp fpmath/powfix.cpp numeric/bigint.cpp -o "$aux/powfix_check"
 
 posix=${TWOPHMAP_POSIX:-$root/build/twophmap}
 if [ ! -x "$posix" ]; then
@@ -73,7 +73,7 @@ same() {  # same NAME DIR_A DIR_B FILE...
   done
 }
 echo "== parameter sets and failures: POSIX and Windows runs compared"
-tools/failure_compare.sh --cases "$cases" --cases tests/failures/cases.txt --random "${TW_WINE_RANDOM:-150}" \
+tools/failure_compare.sh --cases "$cases" --cases tests/cases/failures.txt --random "${TW_WINE_RANDOM:-150}" \
   "$posix" -- wine "$aux/helper.exe" --env "COMSPEC=$helper_w 0" -- "$exe_w" ||
   fail "parameter sets and failures"
 
@@ -198,7 +198,7 @@ want program_files -e pts_present=0 "$pkg_w\TWOPHMAP.plt"
 
 echo "== console in a terminal: the screens of both builds for the same typing"
 if command -v tmux >/dev/null 2>&1; then
-  tests/wine/console_screen.sh "$exe" "$posix" "$work" || fail "console screens"
+  tests/platform/wine/console_screen.sh "$exe" "$posix" "$work" || fail "console screens"
 elif [ "${CI:-}" = "true" ]; then
   fail "tmux is missing (CI must install it)"
 else

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/picture.h"
+#include "tests/gnuplot/picture.h"
 #include "tests/support.h"
 
 namespace {

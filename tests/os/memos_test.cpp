@@ -1,7 +1,7 @@
 // The whole program in-process over the memory OS. Undisturbed, it gives the
 // real program's bytes exactly; then each row of the fault table scripts
 // refusals of the system and checks the report, the exit status and what
-// the files and the console kept. tests/faults_test.cpp meets the faults a
+// the files and the console kept. tests/os/faults_test.cpp meets the faults a
 // real machine here can be made to give; this table adds those it cannot
 // (a read-only file system, an input/output error, a quota).
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 # tools/deps.sh against stand-ins for dpkg-query, apt-cache, apt-get, id and
 # sudo that log their calls: what it runs, and when it stops, in each case.
 set -u
-deps=$(cd "$(dirname "$0")/.." && pwd)/tools/deps.sh
+deps=$(cd "$(dirname "$0")/../.." && pwd)/tools/deps.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/twophmap-deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
