@@ -58,11 +58,14 @@ function(tw_layer name folder)
 endfunction()
 
 # The OS layer: tw_os_api is the interface (os.h); tw_os_posix or
-# tw_os_windows implements it for the platform, tw_os_memory (the POSIX
-# layer with scripted faults and the standard streams in memory) for the
-# tests. Libraries link tw_os, which brings the interface and, at the
-# final link, the implementation that the executable asks for: the memory
-# twin when its TW_MEMORY_OS property is set, the platform's otherwise.
+# tw_os_windows implements it for the platform. On POSIX the layer makes its
+# system calls through a table (os_posix_calls.h, target tw_os_posix_calls)
+# in which tw_os_memory, the tests' twin, puts calls of its own: scripted
+# faults and the standard streams in memory, over the same compiled layer.
+# Libraries link tw_os, which brings the interface and, at the final link,
+# the implementation that the executable asks for: the twin (with the
+# platform layer under it) when its TW_MEMORY_OS property is set, the
+# platform's alone otherwise.
 function(tw_os_layer)
   add_library(tw_os_api INTERFACE)
   tw_headers(tw_os_api INTERFACE os/os.h)
@@ -78,12 +81,12 @@ function(tw_os_layer)
   tw_link_check(${platform})
   set(impl ${platform})
   if(NOT WIN32)
-    # The twin compiles the POSIX layer's sources into itself, under a name
-    # of their own, and hands every call on to them.
-    add_library(tw_os_posix_sources INTERFACE)
-    tw_headers(tw_os_posix_sources INTERFACE os/os_posix.cpp os/os_posix_process.cpp)
+    # The table is seen only by the layer, the twin and the tests that ask.
+    add_library(tw_os_posix_calls INTERFACE)
+    tw_headers(tw_os_posix_calls INTERFACE os/os_posix_calls.h)
+    target_link_libraries(${platform} PRIVATE tw_os_posix_calls)
     add_library(tw_os_memory STATIC ${CMAKE_SOURCE_DIR}/os/os_memory.cpp)
-    target_link_libraries(tw_os_memory PUBLIC tw_os_api PRIVATE tw_os_posix_sources)
+    target_link_libraries(tw_os_memory PUBLIC tw_os_api ${platform} PRIVATE tw_os_posix_calls)
     tw_headers(tw_os_memory PUBLIC os/os_memory.h)
     tw_link_check(tw_os_memory)
     set(impl "$<IF:$<BOOL:$<TARGET_PROPERTY:TW_MEMORY_OS>>,tw_os_memory,${platform}>")

@@ -1,7 +1,8 @@
 // The one door to the operating system. Everything the program asks of the
-// machine goes through these calls; os_posix.cpp and os_windows.cpp are the
-// only files of the program that include a system header (os_memory.cpp,
-// the tests' twin of this layer, wraps os_posix.cpp).
+// machine goes through these calls; the os_posix*.cpp and os_windows.cpp
+// files are the only ones of the program that include a system header
+// (os_memory.cpp, the tests' twin, puts calls of its own in the POSIX
+// layer's table of system calls).
 #pragma once
 
 #include <cstddef>

@@ -1,37 +1,23 @@
-// The memory twin of the OS layer: tw::os in front of the platform layer.
+// The memory twin of the OS layer: the POSIX layer as the program runs it,
+// with some of its system calls (os_posix_calls.h) replaced by ours.
 #include "os/os_memory.h"
 
-#include "os/os.h"
-
-// Every header the platform layer includes, read here first so that none of
-// them is read under the renaming below.
 #include <errno.h>
 #include <fcntl.h>
 #include <fenv.h>
-#include <poll.h>
+#include <setjmp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 
-// The platform layer itself, compiled a second time here as tw::os_real, so
-// that the twin can present the same interface and hand every call on.
-namespace tw::os_real {
-using namespace tw::os;
-}
-#define os os_real
-#include "os/os_posix.cpp"
-#include "os/os_posix_process.cpp"
-#undef os
+#include "os/os_posix_calls.h"
 
 namespace tw::os_memory {
 
 namespace {
+
+const os::posix::Calls& sys = os::posix::kSystem;
 
 struct Scripted {
   Fault f;
@@ -40,16 +26,21 @@ struct Scripted {
 std::vector<Scripted> g_faults;
 
 struct Named {
-  os::Handle h;
+  int fd;
   std::string name;
 };
-std::vector<Named> g_open;  // files open now, by handle
+std::vector<Named> g_open;  // files open now, by descriptor
 
 struct Logged {
   std::string on;
   std::size_t size;
 };
 std::vector<Logged> g_writes;
+
+// A write the fault let take some bytes: the rest of it, which the layer
+// asks for next, is refused with this error, uncounted.
+int g_cut_fd = -1;
+int g_cut_error = 0;
 
 // Standard streams in memory.
 bool g_memory = false;
@@ -59,30 +50,38 @@ bool g_console_in = false, g_console_out = false;
 PieceHook g_hook = nullptr;
 std::string g_out, g_err;
 
-std::jmp_buf g_exit;
+// A run in progress, and how it ends (see run()).
+struct RunEnd {
+  int status;
+};
 bool g_in_run = false;
+bool g_in_trap = false;
+sigjmp_buf g_trap_exit;
 struct sigaction g_old_fpe;
 bool g_fpe_saved = false;
+void (*g_layer_fpe)(int, siginfo_t*, void*) = nullptr;
 
-const char* name_of(os::Handle h) {
-  if (h == os_real::std_handle(os::Std::In)) return kStdIn;
-  if (h == os_real::std_handle(os::Std::Out)) return kStdOut;
-  if (h == os_real::std_handle(os::Std::Err)) return kStdErr;
+const char* name_of(int fd) {
   for (const Named& n : g_open)
-    if (n.h == h) return n.name.c_str();
+    if (n.fd == fd) return n.name.c_str();
+  if (fd == 0) return kStdIn;
+  if (fd == 1) return kStdOut;
+  if (fd == 2) return kStdErr;
   return nullptr;
 }
 
-void remember(os::Handle h, const char* name) {
-  if (h != os::kNoHandle) g_open.push_back(Named{h, name});
-}
-
-void forget(os::Handle h) {
+void forget(int fd) {
   for (std::size_t i = 0; i < g_open.size(); ++i)
-    if (g_open[i].h == h) {
+    if (g_open[i].fd == fd) {
       g_open.erase(g_open.begin() + static_cast<long>(i));
       return;
     }
+}
+
+void remember(int fd, const char* name) {
+  if (fd < 0 || name == nullptr) return;
+  forget(fd);
+  g_open.push_back(Named{fd, name});
 }
 
 // Counts the call against every fault that watches it; the first fault it
@@ -99,14 +98,14 @@ Fault* refusal(Call call, const char* on) {
   return hit;
 }
 
-os::Err reason(const Fault& f) { return os_real::from_errno(f.error); }
-
-bool memory_stream(os::Handle h) {
-  return g_memory && (h == os_real::std_handle(os::Std::In) || h == os_real::std_handle(os::Std::Out) ||
-                      h == os_real::std_handle(os::Std::Err));
+int refuse(const Fault& f) {
+  errno = f.error;
+  return -1;
 }
 
-long read_memory(char* buf, std::size_t n) {
+bool memory_stream(int fd) { return g_memory && fd >= 0 && fd <= 2; }
+
+ssize_t read_memory(char* buf, std::size_t n) {
   std::size_t k = g_in.size() - g_in_pos < n ? g_in.size() - g_in_pos : n;
   bool ctrl_d = false;
   if (g_console_in) {
@@ -133,22 +132,140 @@ long read_memory(char* buf, std::size_t n) {
   }
   std::memcpy(buf, g_in.data() + g_in_pos, k);
   g_in_pos += k + (ctrl_d ? 1 : 0);
-  return static_cast<long>(k);
+  return static_cast<ssize_t>(k);
 }
 
-// The bytes go where the handle leads: memory or the platform layer.
-os::Err put(os::Handle h, const char* data, std::size_t n, std::size_t* accepted) {
-  if (!memory_stream(h)) return os_real::write_all(h, data, n, accepted);
-  (h == os_real::std_handle(os::Std::Err) ? g_err : g_out).append(data, n);
-  if (accepted) *accepted = n;
-  return os::Err::None;
+// The bytes go where the descriptor leads: memory or the system.
+ssize_t put(int fd, const void* data, std::size_t n) {
+  if (!memory_stream(fd)) return sys.write(fd, data, n);
+  (fd == 2 ? g_err : g_out).append(static_cast<const char*>(data), n);
+  return static_cast<ssize_t>(n);
+}
+
+// The calls put in the layer's table.
+
+int twin_open(const char* name, int flags, mode_t mode) {
+  Call call = !(flags & O_CREAT) ? Call::OpenExisting : (flags & O_EXCL) ? Call::CreateNew : Call::OpenThroughLink;
+  if (const Fault* f = refusal(call, name)) return refuse(*f);
+  int fd = sys.open(name, flags, mode);
+  remember(fd, name);
+  return fd;
+}
+
+int twin_dup_cloexec(int fd, int lowest) {
+  int moved = sys.dup_cloexec(fd, lowest);
+  remember(moved, name_of(fd));
+  return moved;
+}
+
+int twin_fstat(int fd, struct stat* sb) {
+  if (memory_stream(fd)) {
+    // Not refusable: a terminal where the test says so, else a pipe.
+    std::memset(sb, 0, sizeof *sb);
+    bool console = (fd == 0 && g_console_in) || (fd == 1 && g_console_out);
+    sb->st_mode = console ? S_IFCHR : S_IFIFO;
+    return 0;
+  }
+  if (const Fault* f = refusal(Call::FileKind, name_of(fd))) return refuse(*f);
+  return sys.fstat(fd, sb);
+}
+
+int twin_ftruncate(int fd, off_t length) {
+  if (const Fault* f = refusal(Call::Truncate, name_of(fd))) return refuse(*f);
+  return sys.ftruncate(fd, length);
+}
+
+ssize_t twin_write(int fd, const void* data, std::size_t n) {
+  if (fd == g_cut_fd) {
+    g_cut_fd = -1;
+    return refuse(Fault{Call::Write, nullptr, 0, g_cut_error, false});
+  }
+  const char* on = name_of(fd);
+  g_writes.push_back(Logged{on ? on : "", n});
+  Fault* f = refusal(Call::Write, on);
+  if (f == nullptr) return put(fd, data, n);
+  // The room the system still has: what fits is taken, the rest refused.
+  std::size_t k = f->taken < n ? f->taken : n;
+  if (k == 0) return refuse(*f);
+  ssize_t w = put(fd, data, k);
+  if (w < 0) return w;
+  f->taken -= static_cast<std::size_t>(w);
+  if (static_cast<std::size_t>(w) < n) {
+    g_cut_fd = fd;
+    g_cut_error = f->error;
+  }
+  return w;
+}
+
+int twin_close(int fd) {
+  const Fault* f = refusal(Call::Close, name_of(fd));
+  // A refused close lets the descriptor go all the same, as POSIX does.
+  forget(fd);
+  if (fd == g_cut_fd) g_cut_fd = -1;
+  int r = memory_stream(fd) ? 0 : sys.close(fd);
+  return f ? refuse(*f) : r;
+}
+
+ssize_t twin_read(int fd, void* buf, std::size_t n) {
+  if (const Fault* f = refusal(Call::Read, name_of(fd))) return refuse(*f);
+  if (!memory_stream(fd)) return sys.read(fd, buf, n);
+  if (fd != 0) {
+    errno = EBADF;
+    return -1;
+  }
+  return read_memory(static_cast<char*>(buf), n);
+}
+
+pid_t twin_fork() {
+  if (const Fault* f = refusal(Call::Run, nullptr)) return refuse(*f);
+  return sys.fork();
+}
+
+// The layer's trap handler, entered through ours so that an exit from it
+// is known to come from a signal handler.
+void twin_on_fpe(int sig, siginfo_t* info, void* context) {
+  g_in_trap = true;
+  g_layer_fpe(sig, info, context);
+}
+
+int twin_sigaction(int sig, const struct sigaction* act, struct sigaction* old) {
+  if (sig != SIGFPE || act == nullptr || !(act->sa_flags & SA_SIGINFO)) return sys.sigaction(sig, act, old);
+  // The handler the run replaces comes back when the run ends.
+  if (g_in_run && !g_fpe_saved) g_fpe_saved = sys.sigaction(SIGFPE, nullptr, &g_old_fpe) == 0;
+  struct sigaction ours = *act;
+  g_layer_fpe = act->sa_sigaction;
+  ours.sa_sigaction = twin_on_fpe;
+  return sys.sigaction(sig, &ours, old);
+}
+
+void twin_exit(int status) {
+  if (!g_in_run) sys.exit(status);
+  if (g_in_trap) siglongjmp(g_trap_exit, status + 1);
+  throw RunEnd{status};
+}
+
+void install() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  os::posix::Calls& c = os::posix::calls;
+  c.open = twin_open;
+  c.dup_cloexec = twin_dup_cloexec;
+  c.fstat = twin_fstat;
+  c.ftruncate = twin_ftruncate;
+  c.write = twin_write;
+  c.close = twin_close;
+  c.read = twin_read;
+  c.fork = twin_fork;
+  c.sigaction = twin_sigaction;
+  c.exit = twin_exit;
 }
 
 void restore_fp() {
   fedisableexcept(FE_ALL_EXCEPT);
   feclearexcept(FE_ALL_EXCEPT);
   if (g_fpe_saved) {
-    sigaction(SIGFPE, &g_old_fpe, nullptr);
+    sys.sigaction(SIGFPE, &g_old_fpe, nullptr);
     g_fpe_saved = false;
   }
   sigset_t s;
@@ -160,12 +277,15 @@ void restore_fp() {
 }  // namespace
 
 void script(const std::vector<Fault>& faults) {
+  install();
   g_faults.clear();
   for (const Fault& f : faults) g_faults.push_back(Scripted{f, 0});
   g_writes.clear();
+  g_cut_fd = -1;
 }
 
 void streams_in_memory(const std::uint8_t* input, std::size_t size, bool console_in, bool console_out) {
+  install();
   g_memory = true;
   g_in.assign(input ? reinterpret_cast<const char*>(input) : "", input ? size : 0);
   g_in_pos = 0;
@@ -191,139 +311,25 @@ std::vector<std::size_t> write_sizes(const char* on) {
 }
 
 int run(void (*body)()) {
-  // Whatever the run leaves set, the next setjmp starts clean.
+  install();
+  // Read after a jump back: kept in memory, not in a register.
   static volatile int status;
   status = -1;
   g_in_run = true;
-  if (int code = setjmp(g_exit)) {
+  g_in_trap = false;
+  if (int code = sigsetjmp(g_trap_exit, 1)) {
     status = code - 1;
   } else {
-    body();
+    try {
+      body();
+    } catch (const RunEnd& end) {
+      status = end.status;
+    }
   }
   g_in_run = false;
+  g_in_trap = false;
   restore_fp();
   return status;
 }
 
 }  // namespace tw::os_memory
-
-namespace tw::os {
-
-using namespace os_memory;
-
-void init() { os_real::init(); }
-
-Handle std_handle(Std which) { return os_real::std_handle(which); }
-
-bool is_char_device(Handle h) {
-  if (!memory_stream(h)) return os_real::is_char_device(h);
-  if (h == os_real::std_handle(Std::In)) return g_console_in;
-  return h == os_real::std_handle(Std::Out) && g_console_out;
-}
-
-Handle open_existing(const char* name, Access access, Err* err, bool* missing) {
-  if (const Fault* f = refusal(Call::OpenExisting, name)) {
-    *missing = f->error == ENOENT;
-    *err = reason(*f);
-    return kNoHandle;
-  }
-  Handle h = os_real::open_existing(name, access, err, missing);
-  remember(h, name);
-  return h;
-}
-
-Handle create_new(const char* name, Err* err, bool* exists) {
-  if (const Fault* f = refusal(Call::CreateNew, name)) {
-    *exists = f->error == EEXIST;
-    *err = reason(*f);
-    return kNoHandle;
-  }
-  Handle h = os_real::create_new(name, err, exists);
-  remember(h, name);
-  return h;
-}
-
-Handle open_through_link(const char* name, Err* err) {
-  if (const Fault* f = refusal(Call::OpenThroughLink, name)) {
-    *err = reason(*f);
-    return kNoHandle;
-  }
-  Handle h = os_real::open_through_link(name, err);
-  remember(h, name);
-  return h;
-}
-
-bool is_directory(const char* name) { return os_real::is_directory(name); }
-
-FileKind file_kind(Handle h, long long* size, Err* err) {
-  if (const Fault* f = refusal(Call::FileKind, name_of(h))) {
-    *err = reason(*f);
-    return FileKind::Other;
-  }
-  return os_real::file_kind(h, size, err);
-}
-
-Err truncate_file(Handle h) {
-  if (const Fault* f = refusal(Call::Truncate, name_of(h))) return reason(*f);
-  return os_real::truncate_file(h);
-}
-
-Err write_all(Handle h, const char* data, std::size_t n, std::size_t* accepted) {
-  const char* on = name_of(h);
-  g_writes.push_back(Logged{on ? on : "", n});
-  if (Fault* f = refusal(Call::Write, on)) {
-    // The part a filling disk still took; a fault for good takes it once.
-    std::size_t k = f->taken < n ? f->taken : n;
-    f->taken -= k;
-    std::size_t took = 0;
-    if (k > 0) put(h, data, k, &took);
-    if (accepted) *accepted = took;
-    return reason(*f);
-  }
-  return put(h, data, n, accepted);
-}
-
-Err close_file(Handle h) {
-  const Fault* f = refusal(Call::Close, name_of(h));
-  // A refused close lets the handle go all the same, as POSIX does.
-  forget(h);
-  Err e = memory_stream(h) ? Err::None : os_real::close_file(h);
-  return f ? reason(*f) : e;
-}
-
-long read_some(Handle h, char* buf, std::size_t n, Err* err) {
-  if (const Fault* f = refusal(Call::Read, name_of(h))) {
-    if (err) *err = reason(*f);
-    return -1;
-  }
-  if (!memory_stream(h)) return os_real::read_some(h, buf, n, err);
-  if (err) *err = Err::None;
-  if (h != os_real::std_handle(Std::In)) {
-    if (err) *err = Err::BadHandle;
-    return -1;
-  }
-  return read_memory(buf, n);
-}
-
-bool get_env(const char* name, char* buf, std::size_t cap, std::size_t* len) {
-  return os_real::get_env(name, buf, cap, len);
-}
-
-int run_command(const char* interpreter, const char* command) {
-  if (refusal(Call::Run, interpreter)) return -1;
-  return os_real::run_command(interpreter, command);
-}
-
-void enable_fp_traps(TrapHandler handler) {
-  // The handler the run replaces comes back when the run ends.
-  if (g_in_run && !g_fpe_saved) g_fpe_saved = sigaction(SIGFPE, nullptr, &g_old_fpe) == 0;
-  os_real::enable_fp_traps(handler);
-}
-
-void exit_process(int status) {
-  if (g_in_run) std::longjmp(g_exit, status + 1);
-  os_real::exit_process(status);
-  std::abort();  // not reached: the platform's exit does not return
-}
-
-}  // namespace tw::os

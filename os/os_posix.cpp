@@ -1,5 +1,6 @@
 // The POSIX side of the operating-system layer (all of os.h except
-// run_command, which lives in os_posix_process.cpp).
+// run_command, which lives in os_posix_process.cpp). System calls go
+// through the table of os_posix_calls.h.
 #include "os/os.h"
 
 #include <errno.h>
@@ -10,12 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
+
+#include "os/os_posix_calls.h"
 
 namespace tw::os {
 
 namespace {
+
+using posix::calls;
 
 Err from_errno(int e) {
   switch (e) {
@@ -50,7 +54,7 @@ bool wait_ready(int fd, short events) {
   p.events = events;
   p.revents = 0;
   for (;;) {
-    int r = ::poll(&p, 1, -1);
+    int r = calls.poll(&p, 1, -1);
     if (r >= 0) return true;
     if (errno != EINTR) return false;
   }
@@ -58,7 +62,7 @@ bool wait_ready(int fd, short events) {
 
 int open_retry(const char* name, int flags, mode_t mode) {
   for (;;) {
-    int fd = ::open(name, flags, mode);
+    int fd = calls.open(name, flags, mode);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
@@ -67,9 +71,9 @@ int open_retry(const char* name, int flags, mode_t mode) {
 // standard output never writes into one of our files.
 int above_std(int fd, int* err) {
   if (fd > 2) return fd;
-  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  int moved = calls.dup_cloexec(fd, 3);
   int e = errno;
-  ::close(fd);
+  calls.close(fd);
   if (moved < 0) *err = e;
   return moved;
 }
@@ -89,7 +93,8 @@ void on_sigfpe(int, siginfo_t* info, void*) {
     default: t = Trap::Invalid; break;
   }
   if (g_trap_handler) g_trap_handler(t);
-  _exit(1);
+  calls.exit(1);
+  ::_exit(1);  // a replacement that came back
 }
 
 }  // namespace
@@ -99,16 +104,16 @@ void init() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = SIG_IGN;
   sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGPIPE, &sa, nullptr);
+  calls.sigaction(SIGPIPE, &sa, nullptr);
   // A file size limit must come back as a refused write (EFBIG), not kill us.
-  ::sigaction(SIGXFSZ, &sa, nullptr);
+  calls.sigaction(SIGXFSZ, &sa, nullptr);
 }
 
 Handle std_handle(Std which) { return static_cast<Handle>(static_cast<int>(which)); }
 
 bool is_char_device(Handle h) {
   struct stat sb;
-  if (::fstat(fd_of(h), &sb) != 0) return false;
+  if (calls.fstat(fd_of(h), &sb) != 0) return false;
   return S_ISCHR(sb.st_mode);
 }
 
@@ -150,12 +155,12 @@ Handle open_through_link(const char* name, Err* err) {
 
 bool is_directory(const char* name) {
   struct stat sb;
-  return ::stat(name, &sb) == 0 && S_ISDIR(sb.st_mode);
+  return calls.stat(name, &sb) == 0 && S_ISDIR(sb.st_mode);
 }
 
 FileKind file_kind(Handle h, long long* size, Err* err) {
   struct stat sb;
-  if (::fstat(fd_of(h), &sb) != 0) {
+  if (calls.fstat(fd_of(h), &sb) != 0) {
     *err = from_errno(errno);
     return FileKind::Other;
   }
@@ -166,7 +171,7 @@ FileKind file_kind(Handle h, long long* size, Err* err) {
 
 Err truncate_file(Handle h) {
   for (;;) {
-    if (::ftruncate(fd_of(h), 0) == 0) return Err::None;
+    if (calls.ftruncate(fd_of(h), 0) == 0) return Err::None;
     if (errno != EINTR) return from_errno(errno);
   }
 }
@@ -175,7 +180,7 @@ Err write_all(Handle h, const char* data, std::size_t n, std::size_t* accepted) 
   std::size_t done = 0;
   Err err = Err::None;
   while (done < n) {
-    ssize_t w = ::write(fd_of(h), data + done, n - done);
+    ssize_t w = calls.write(fd_of(h), data + done, n - done);
     if (w > 0) { done += static_cast<std::size_t>(w); continue; }
     if (w == 0) { err = Err::Io; break; }
     if (errno == EINTR) continue;
@@ -189,13 +194,13 @@ Err write_all(Handle h, const char* data, std::size_t n, std::size_t* accepted) 
 
 Err close_file(Handle h) {
   // Not retried on EINTR: on Linux the handle is gone either way.
-  if (::close(fd_of(h)) == 0 || errno == EINTR) return Err::None;
+  if (calls.close(fd_of(h)) == 0 || errno == EINTR) return Err::None;
   return from_errno(errno);
 }
 
 long read_some(Handle h, char* buf, std::size_t n, Err* err) {
   for (;;) {
-    ssize_t r = ::read(fd_of(h), buf, n);
+    ssize_t r = calls.read(fd_of(h), buf, n);
     if (r >= 0) {
       if (err) *err = Err::None;
       return static_cast<long>(r);
@@ -208,7 +213,7 @@ long read_some(Handle h, char* buf, std::size_t n, Err* err) {
 }
 
 bool get_env(const char* name, char* buf, std::size_t cap, std::size_t* len) {
-  const char* v = std::getenv(name);
+  const char* v = calls.getenv(name);
   if (!v) {
     if (len) *len = 0;
     if (buf && cap > 0) buf[0] = '\0';
@@ -231,7 +236,7 @@ void enable_fp_traps(TrapHandler handler) {
   sa.sa_sigaction = on_sigfpe;
   sa.sa_flags = SA_SIGINFO;
   sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGFPE, &sa, nullptr);
+  calls.sigaction(SIGFPE, &sa, nullptr);
   // Flags left over from before must not trap at the first operation.
   feclearexcept(FE_ALL_EXCEPT);
   // A GNU call: without it, or where the processor cannot trap (it fails on
@@ -241,6 +246,9 @@ void enable_fp_traps(TrapHandler handler) {
 #endif
 }
 
-void exit_process(int status) { _exit(status); }
+void exit_process(int status) {
+  calls.exit(status);
+  ::_exit(status);  // a replacement that came back
+}
 
 }  // namespace tw::os

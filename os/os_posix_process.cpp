@@ -6,7 +6,9 @@
 // brings a failed start back to us as its errno: posix_spawn may report such
 // a start as a child that exits with 127 (it does under emulators such as
 // qemu-user), and then "could not be started" (-1) and "started and
-// returned 127" look the same.
+// returned 127" look the same. No end of that pipe reaches the command: one
+// that it, or a process it leaves behind (a lasting plot window, a
+// background job), kept open would hold our read until that process ends.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,10 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "os/os.h"
+#include "os/os_posix_calls.h"
 
 extern char** environ;
 
@@ -25,18 +27,20 @@ namespace tw::os {
 
 namespace {
 
+using posix::calls;
+
 constexpr std::size_t kMaxPath = 4096;
 
 bool is_program_file(const char* path) {
   struct stat sb;
-  return ::stat(path, &sb) == 0 && S_ISREG(sb.st_mode) && ::access(path, X_OK) == 0;
+  return calls.stat(path, &sb) == 0 && S_ISREG(sb.st_mode) && calls.access(path, X_OK) == 0;
 }
 
 // The first executable regular file of that name in a PATH folder, into out,
 // as the shell looks for a command; our own search, so that a name that is
 // nowhere fails here and not in the child.
 bool find_on_path(const char* name, char* out, std::size_t cap) {
-  const char* path = std::getenv("PATH");
+  const char* path = calls.getenv("PATH");
   if (path == nullptr) path = "/bin:/usr/bin";
   std::size_t nn = std::strlen(name);
   const char* p = path;
@@ -59,44 +63,46 @@ bool find_on_path(const char* name, char* out, std::size_t cap) {
 
 // Starts the program; false when it cannot be started.
 bool start(const char* program, char* const argv[], pid_t* pid) {
-  int pipefd[2];
-  if (::pipe(pipefd) != 0) return false;
   // Neither end goes to the program; the write end closes at its exec.
-  ::fcntl(pipefd[0], F_SETFD, FD_CLOEXEC);
-  ::fcntl(pipefd[1], F_SETFD, FD_CLOEXEC);
-  pid_t child = ::fork();
+  int pipefd[2];
+  if (calls.pipe_cloexec(pipefd) != 0) return false;
+  pid_t child = calls.fork();
   if (child < 0) {
-    ::close(pipefd[0]);
-    ::close(pipefd[1]);
+    // Nothing started: there is no child to wait for.
+    calls.close(pipefd[0]);
+    calls.close(pipefd[1]);
     return false;
   }
   if (child == 0) {
+    // The system's own calls only, from here to the exec.
+    const posix::Calls& sys = posix::kSystem;
+    sys.close(pipefd[0]);
     // We ignore these two for ourselves; the child gets them back at default.
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    ::sigaction(SIGPIPE, &dfl, nullptr);
-    ::sigaction(SIGXFSZ, &dfl, nullptr);
-    ::execve(program, argv, environ);
+    sys.sigaction(SIGPIPE, &dfl, nullptr);
+    sys.sigaction(SIGXFSZ, &dfl, nullptr);
+    sys.execve(program, argv, environ);
     int e = errno;
     ssize_t w;
     do {
-      w = ::write(pipefd[1], &e, sizeof e);
+      w = sys.write(pipefd[1], &e, sizeof e);
     } while (w < 0 && errno == EINTR);
-    ::_exit(127);
+    sys.exit(127);
   }
-  ::close(pipefd[1]);
+  calls.close(pipefd[1]);
   // Nothing to read (the end closed by the exec) means the program runs.
   int e = 0;
   ssize_t r;
   do {
-    r = ::read(pipefd[0], &e, sizeof e);
+    r = calls.read(pipefd[0], &e, sizeof e);
   } while (r < 0 && errno == EINTR);
-  ::close(pipefd[0]);
+  calls.close(pipefd[0]);
   if (r != 0) {
     int status;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (calls.waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return false;
   }
@@ -133,13 +139,13 @@ int run_command(const char* interpreter, const char* command) {
   // in place, and put the inherited setting back afterwards.
   struct sigaction old_chld;
   bool chld_restore = false;
-  if (::sigaction(SIGCHLD, nullptr, &old_chld) == 0 && old_chld.sa_handler == SIG_IGN &&
+  if (calls.sigaction(SIGCHLD, nullptr, &old_chld) == 0 && old_chld.sa_handler == SIG_IGN &&
       !(old_chld.sa_flags & SA_SIGINFO)) {
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    chld_restore = ::sigaction(SIGCHLD, &dfl, nullptr) == 0;
+    chld_restore = calls.sigaction(SIGCHLD, &dfl, nullptr) == 0;
   }
 
   int result = -1;
@@ -148,14 +154,14 @@ int run_command(const char* interpreter, const char* command) {
     int status = 0;
     pid_t r;
     do {
-      r = ::waitpid(pid, &status, 0);
+      r = calls.waitpid(pid, &status, 0);
     } while (r < 0 && errno == EINTR);
     if (r == pid) {
       if (WIFEXITED(status)) result = WEXITSTATUS(status);
       else if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
     }
   }
-  if (chld_restore) ::sigaction(SIGCHLD, &old_chld, nullptr);
+  if (chld_restore) calls.sigaction(SIGCHLD, &old_chld, nullptr);
   return result;
 }
 

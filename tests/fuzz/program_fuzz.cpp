@@ -171,11 +171,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::vector<std::size_t>& w = fault.on == kStdOut ? ref_out_writes : ref_curve_writes;
       const std::string& got = fault.on == kStdOut ? r.out : r.curves;
       const std::string& full = fault.on == kStdOut ? ref.out : ref.curves;
-      if (static_cast<std::size_t>(fault.nth) <= w.size()) {
-        std::size_t took = 0;
-        for (long k = 0; k + 1 < fault.nth; ++k) took += w[static_cast<std::size_t>(k)];
-        std::size_t last = w[static_cast<std::size_t>(fault.nth - 1)];
-        took += fault.taken < last ? fault.taken : last;
+      // The room the fault leaves serves the nth write (once) or every
+      // write from it on (for good); the first that does not fit is refused.
+      std::size_t before = 0, room_for = 0;
+      for (std::size_t k = 0; k < w.size(); ++k) {
+        if (k + 1 < static_cast<std::size_t>(fault.nth)) before += w[k];
+        else if (k + 1 == static_cast<std::size_t>(fault.nth) || fault.for_good) room_for += w[k];
+      }
+      if (fault.taken < room_for) {
+        const std::size_t took = before + fault.taken;
         check(r.status == 1);
         check(got == full.substr(0, took));
         // A refusal after another failure is let go; before, it is the report.

@@ -33,6 +33,9 @@ using tw::os_memory::kStdOut;
 const std::string kDefaults = "0,0\n0,0\n";
 // rhoG above rhoL: the power in U0 fails after the two range records.
 const std::string kBadPower = "1,2000\n0,0\n0,0\n";
+// A zero step on the gas grid: a division by zero, which traps where the
+// processor can.
+const std::string kTrap = "0,0\n5,0\n0,0\n";
 // 1000 points per decade on both grids: a curve file of 300 kB and more.
 const std::string kDense = "0,0\n5,1000\n6,1000\n0,0\n";
 
@@ -99,7 +102,7 @@ int count(const std::string& hay, const std::string& needle) {
 
 // The real program on the same answers, in a folder of its own.
 TEST(MemoryOs, UndisturbedRunIsTheRealProgramByteForByte) {
-  for (const std::string& input : {kDefaults, kBadPower}) {
+  for (const std::string& input : {kDefaults, kBadPower, kTrap, kDefaults}) {
     SCOPED_TRACE(input);
     twt::TempDir d;
     twt::RunResult real = twt::run({.dir = d.path, .input = input, .env = {{"COMSPEC", "/bin/true"}}});
