@@ -9,12 +9,14 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "os/os.h"
 #include "os/os_memory.h"
 #include "tests/fuzz/whole_run.h"
 #include "tests/support.h"
@@ -266,6 +268,23 @@ TEST(MemoryOs, OnceAndForGood) {
   WholeRun second = run({Fault{Call::Write, kStdOut, 2, EPIPE, false}}).r;
   EXPECT_EQ(second.out, reference().r.out.substr(0, w[0]));
   EXPECT_NE(second.err.find("F6006: WRITE(CON)"), std::string::npos) << second.err;
+}
+
+// A fork that the system refuses (EAGAIN: too many processes) is a start
+// that failed, -1; and nothing was started, so no child is waited for: not
+// another child of the process, which stays its owner's to reap.
+TEST(MemoryOs, RefusedForkIsAFailedStart) {
+  const pid_t other = fork();
+  if (other == 0) _exit(0);
+  ASSERT_GT(other, 0);
+  tw::os_memory::script({Fault{Call::Run, nullptr, 1, EAGAIN, false}});
+  EXPECT_EQ(tw::os::run_command("/bin/true", "x"), -1);
+  int status = -1;
+  EXPECT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_EQ(status, 0);
+  // Refused once: the next start goes ahead.
+  EXPECT_EQ(tw::os::run_command("/bin/true", "x"), 0);
+  tw::os_memory::script({});
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryOs, Faults, ::testing::ValuesIn(kRows),

@@ -2,6 +2,9 @@
 // were called.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <cstdlib>
 #include <string>
@@ -87,13 +90,68 @@ TEST_F(RunnerTest, KilledInterpreterGives128PlusSignal) {
   chmod(dir.file("killer").c_str(), 0755);
   setenv("COMSPEC", dir.file("killer").c_str(), 1);
   EXPECT_EQ(run("x"), 128 + 15);
-  // SIGPIPE, which the test process may ignore, is back at default in the child.
-  dir.write("pipe", "#!/bin/sh\nkill -PIPE $$\nexit 0\n");
-  chmod(dir.file("pipe").c_str(), 0755);
-  setenv("COMSPEC", dir.file("pipe").c_str(), 1);
-  signal(SIGPIPE, SIG_IGN);
-  EXPECT_EQ(run("x"), 128 + 13);
-  signal(SIGPIPE, SIG_DFL);
+  // The two signals that we ignore for ourselves are back at default in
+  // the child: an ignored one would stay ignored across the exec.
+  for (int sig : {SIGPIPE, SIGXFSZ}) {
+    dir.write("sig", "#!/bin/sh\nkill -" + std::to_string(sig) + " $$\nexit 0\n");
+    chmod(dir.file("sig").c_str(), 0755);
+    setenv("COMSPEC", dir.file("sig").c_str(), 1);
+    signal(sig, SIG_IGN);
+    EXPECT_EQ(run("x"), 128 + sig) << strsignal(sig);
+    signal(sig, SIG_DFL);
+  }
+}
+
+// The command may leave a process behind that outlives it, holding what it
+// inherited (a plot window that stays open, a background job): the run
+// goes on when the command itself returns.
+TEST_F(RunnerTest, ProcessLeftBehindIsNotWaitedFor) {
+  dir.write("leaves", "#!/bin/sh\nsleep 60 </dev/null >/dev/null 2>&1 &\necho $! > '" + dir.file("job") +
+                          "'\nexit 4\n");
+  chmod(dir.file("leaves").c_str(), 0755);
+  setenv("COMSPEC", dir.file("leaves").c_str(), 1);
+  EXPECT_EQ(run("x"), 4);
+  const pid_t job = static_cast<pid_t>(std::stol(dir.read("job")));
+  // Still running: the run did not wait the minute out. (A job that has
+  // ended may linger as a zombie, which kill still finds.)
+  std::string stat;
+  if (kill(job, 0) == 0) stat = twt::read_file("/proc/" + std::to_string(job) + "/stat");
+  EXPECT_TRUE(stat.size() > 2 && stat.find(") Z") == std::string::npos) << stat;
+  kill(job, SIGKILL);
+}
+
+// Our own PATH search for a COMSPEC without a slash, entry by entry as the
+// shell does it.
+TEST_F(RunnerTest, PathSearch) {
+  twt::TempDir first, empty_dir;
+  // The name in an earlier entry, but not a program: a folder, and a file
+  // that cannot be run.
+  mkdir(first.file("stub").c_str(), 0755);
+  empty_dir.write("stub", "#!/bin/sh\nexit 9\n");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  setenv("COMSPEC", "stub", 1);
+  dir.write("code", "6");
+  // An empty entry, first, inner or last, is the working folder (here dir).
+  struct Case {
+    std::string path;
+    int code;
+  } cases[] = {
+      {first.path + ":" + empty_dir.path + ":" + dir.path, 6},  // only in the last entry
+      {first.path + ":" + dir.path + ":/no/such", 6},
+      {":" + first.path, 6},
+      {first.path + "::/no/such", 6},
+      {first.path + ":", 6},
+      {first.path + ":" + empty_dir.path, -1},  // nowhere a program
+  };
+  for (const Case& c : cases) {
+    setenv("PATH", c.path.c_str(), 1);
+    unlink(dir.file("args.txt").c_str());
+    EXPECT_EQ(run("x"), c.code) << c.path;
+    EXPECT_EQ(dir.exists("args.txt"), c.code == 6) << c.path;
+  }
+  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(RunnerTest, InterpreterThatCannotStartGivesMinusOne) {
