@@ -2,6 +2,7 @@
 // turns a refusal into the report.
 #include "io/fileio.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "numeric/text.h"
@@ -117,7 +118,8 @@ void console_read_start() {
 void console_line_end_consumed() { files_console_line_end_consumed(); }
 
 void stop_with_message(const char* text) {
-  char out[160];
+  // One write: an owed line break, the text, its line end.
+  char out[2 + kMaxStopText + 2];
   std::size_t n = 0;
   if (files_console_pending()) {
     out[n++] = '\r';
@@ -125,16 +127,11 @@ void stop_with_message(const char* text) {
   }
   std::size_t len = 0;
   while (text && text[len]) ++len;
-  if (n + len + 2 <= sizeof out) {
-    for (std::size_t i = 0; i < len; ++i) out[n++] = text[i];
-    out[n++] = '\r';
-    out[n++] = '\n';
-    console_put(out, n);
-  } else {
-    console_put(out, n);
-    console_put(text, len);
-    console_put("\r\n", 2);
-  }
+  assert(len <= kMaxStopText);
+  for (std::size_t i = 0; i < len; ++i) out[n++] = text[i];
+  out[n++] = '\r';
+  out[n++] = '\n';
+  console_put(out, n);
   end_run(0);
 }
 

@@ -34,7 +34,9 @@ long console_fetch(char* buf, std::size_t n);
 void console_read_start();
 void console_line_end_consumed();
 
-// The stop with a message ("Retour DOS"): exit status 0.
+// The stop with a message ("Retour DOS"), of at most kMaxStopText
+// characters: exit status 0.
+inline constexpr std::size_t kMaxStopText = 156;
 [[noreturn]] void stop_with_message(const char* text);
 // The end of every run: units written out and closed, an owed line break.
 [[noreturn]] void end_run(int status);
