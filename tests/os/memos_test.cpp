@@ -270,6 +270,23 @@ TEST(MemoryOs, OnceAndForGood) {
   EXPECT_NE(second.err.find("F6006: WRITE(CON)"), std::string::npos) << second.err;
 }
 
+// The room a write fault leaves serves writes whole while they fit: the
+// first that does not is cut there and refused.
+TEST(MemoryOs, RoomOnTheDiskServesWholeWrites) {
+  const Outcome& ref = reference();
+  const std::vector<std::size_t>& w = ref.writes.at(kCurves);
+  ASSERT_GE(w.size(), 4u);
+  // From the second write on, room for two: the fourth finds none.
+  WholeRun exact = run({Fault{Call::Write, kCurves, 2, ENOSPC, true, w[1] + w[2]}}).r;
+  EXPECT_EQ(exact.status, 1);
+  EXPECT_NE(exact.err.find("F6004: WRITE(TWOPHMAP.out)"), std::string::npos) << exact.err;
+  EXPECT_EQ(exact.curves, ref.r.curves.substr(0, w[0] + w[1] + w[2]));
+  // Once, with room for all of the write: nothing is refused.
+  WholeRun fits = run({Fault{Call::Write, kCurves, 2, ENOSPC, false, w[1]}}).r;
+  EXPECT_EQ(fits.status, 0);
+  EXPECT_EQ(fits.curves, ref.r.curves);
+}
+
 // A fork that the system refuses (EAGAIN: too many processes) is a start
 // that failed, -1; and nothing was started, so no child is waited for: not
 // another child of the process, which stays its owner's to reap.
