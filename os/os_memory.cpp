@@ -103,7 +103,13 @@ int refuse(const Fault& f) {
   return -1;
 }
 
-bool memory_stream(int fd) { return g_memory && fd >= 0 && fd <= 2; }
+// A standard stream's number, unless a file took it (one that was closed).
+bool memory_stream(int fd) {
+  if (!g_memory || fd < 0 || fd > 2) return false;
+  for (const Named& n : g_open)
+    if (n.fd == fd) return false;
+  return true;
+}
 
 ssize_t read_memory(char* buf, std::size_t n) {
   std::size_t k = g_in.size() - g_in_pos < n ? g_in.size() - g_in_pos : n;
@@ -178,7 +184,8 @@ int twin_ftruncate(int fd, off_t length) {
 ssize_t twin_write(int fd, const void* data, std::size_t n) {
   if (fd == g_cut_fd) {
     g_cut_fd = -1;
-    return refuse(Fault{Call::Write, nullptr, 0, g_cut_error, false});
+    errno = g_cut_error;
+    return -1;
   }
   const char* on = name_of(fd);
   g_writes.push_back(Logged{on ? on : "", n});
@@ -200,9 +207,10 @@ ssize_t twin_write(int fd, const void* data, std::size_t n) {
 int twin_close(int fd) {
   const Fault* f = refusal(Call::Close, name_of(fd));
   // A refused close lets the descriptor go all the same, as POSIX does.
+  const bool stream = memory_stream(fd);
   forget(fd);
   if (fd == g_cut_fd) g_cut_fd = -1;
-  int r = memory_stream(fd) ? 0 : sys.close(fd);
+  int r = stream ? 0 : sys.close(fd);
   return f ? refuse(*f) : r;
 }
 
