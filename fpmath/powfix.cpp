@@ -1,16 +1,26 @@
 #include "fpmath/powfix.h"
 
 #include <bit>
+#include <cassert>
 #include <cstdint>
 
 #include "numeric/bigint.h"
 
 // x^y = 2^k * exp(r) with y*log(x) = k*ln2 + r, all in double-double: pairs
-// (hi, lo) of doubles whose sum carries about 106 bits. Only +, -, * and /
-// are used, and the build never fuses them, so every compiler gets the same
-// bits. The double-double value decides the rounding unless it lies within
-// its error bound of a half-way point; exact half-way cases are then found
-// with integer arithmetic and rounded to even.
+// (hi, lo) of doubles whose sum carries about 106 bits (T. J. Dekker, "A
+// floating-point technique for extending the available precision", Numer.
+// Math. 18, 1971; the pair operations as in Y. Hida, X. S. Li, D. H.
+// Bailey, "Algorithms for quad-double precision floating point arithmetic",
+// ARITH 15, 2001). Only +, -, * and / are used, and the build never fuses
+// them, so every compiler gets the same bits. The double-double value
+// decides the rounding unless it lies within its error bound of a half-way
+// point (the first step of A. Ziv, "Fast evaluation of elementary
+// mathematical functions with correctly rounded last bit", ACM TOMS 17(3),
+// 1991); exact half-way cases are then found with integer arithmetic and
+// rounded to even (C. Lauter, V. Lefevre, "An efficient rounding boundary
+// test for pow(x, y) in double precision", IEEE Trans. Computers 58(2),
+// 2009). J.-M. Muller et al., Handbook of Floating-Point Arithmetic
+// (2nd ed., 2018), chapters 4 and 14, covers all of it.
 
 namespace tw {
 
@@ -22,6 +32,11 @@ struct DD {
   double hi, lo;
 };
 
+u64 bits(double d) { return std::bit_cast<u64>(d); }
+int exp_field(u64 b) { return static_cast<int>((b >> 52) & 0x7ff); }
+
+// a + b exactly, as the rounded sum and its error, for any a and b (Knuth's
+// TwoSum: TAOCP vol. 2, 4.2.2, Theorem B; Moller 1965).
 DD two_sum(double a, double b) {
   double s = a + b;
   double bb = s - a;
@@ -29,21 +44,28 @@ DD two_sum(double a, double b) {
   return {s, e};
 }
 
-// Needs |a| >= |b| (or a == 0).
+// The same with three operations, when the exponent of a is at least that
+// of b, or a is 0 (Dekker's Fast2Sum).
 DD fast_two_sum(double a, double b) {
+  assert(a == 0.0 || b == 0.0 || exp_field(bits(a)) >= exp_field(bits(b)));
   double s = a + b;
   double e = b - (s - a);
   return {s, e};
 }
 
+// a = hi + lo with each half 26 bits or less (Veltkamp's splitting, in
+// Dekker 1971); |a| must stay below 2^996 so that the product cannot
+// overflow.
 void split(double a, double* hi, double* lo) {
+  assert(exp_field(bits(a)) < 1023 + 996);
   double t = 134217729.0 * a;  // 2^27 + 1
   double h = t - (t - a);
   *hi = h;
   *lo = a - h;
 }
 
-// The exact product as a pair, without a fused multiply-add.
+// The exact product as a pair, without a fused multiply-add (Dekker's
+// Mul12).
 DD two_prod(double a, double b) {
   double p = a * b;
   double ah, al, bh, bl;
@@ -82,6 +104,7 @@ DD mul_d(DD a, double b) {
   return fast_two_sum(p.hi, p.lo);
 }
 
+// Long division, one double of quotient at a time (as in Hida, Li, Bailey).
 DD div(DD a, DD b) {
   double q1 = a.hi / b.hi;
   DD r = add(a, neg(mul_d(b, q1)));
@@ -125,8 +148,10 @@ const Tables& tables() {
   return t;
 }
 
-// log m for m in [sqrt(1/2), sqrt(2)]: 2 atanh(s), s = (m - 1) / (m + 1).
+// log m for m in [sqrt(1/2), sqrt(2)]: 2 atanh(s), s = (m - 1) / (m + 1),
+// the odd series of atanh (Muller, Elementary Functions, 3rd ed., 2016).
 DD log_reduced(double m) {
+  assert(m >= 0.70710678118654746 && m <= kSqrt2);
   const Tables& tb = tables();
   DD s = div(DD{m - 1.0, 0.0}, two_sum(m, 1.0));  // m - 1 is exact here
   DD s2 = mul(s, s);
@@ -136,8 +161,11 @@ DD log_reduced(double m) {
   return {2.0 * l.hi, 2.0 * l.lo};
 }
 
-// exp r for |r| <= 0.36: Taylor series on r / 32, then squared five times.
+// exp r for |r| <= 0.36: Taylor series on r / 32, then squared five times
+// (the argument reduction of Tang's and Muller's exp; r itself comes from
+// the reduction by k ln 2 of Cody and Waite, with ln 2 in three parts).
 DD exp_reduced(DD r) {
+  assert(r.hi >= -0.36 && r.hi <= 0.36);
   const Tables& tb = tables();
   const double scale = 1.0 / (1 << kExpHalvings);
   DD u{r.hi * scale, r.lo * scale};
@@ -147,12 +175,13 @@ DD exp_reduced(DD r) {
   return p;
 }
 
-u64 bits(double d) { return std::bit_cast<u64>(d); }
 double from_bits(u64 b) { return std::bit_cast<double>(b); }
-int exp_field(u64 b) { return static_cast<int>((b >> 52) & 0x7ff); }
 constexpr u64 kFrac = (u64{1} << 52) - 1;
 
-double two_pow(int k) { return from_bits(static_cast<u64>(1023 + k) << 52); }
+double two_pow(int k) {
+  assert(k >= -1022 && k <= 1023);
+  return from_bits(static_cast<u64>(1023 + k) << 52);
+}
 
 // y = p / q in lowest terms with q a power of two up to 32 and 0 < p <= 40.
 // Larger p or q cannot give a half-way point (see is_exact_midpoint).
@@ -180,8 +209,10 @@ bool big_power(u64 base, int e, BigUInt* out) {
 
 // Whether x^y is exactly b * 2^eb, b odd with 54 bits. With y = p / q in
 // lowest terms and x = a * 2^ea, a odd: a^p = b^q, so a = c^q and b = c^p
-// for an odd c >= 3; b < 2^54 bounds p by 34 and a < 2^53 bounds q by 33.
+// for an odd c >= 3; b < 2^54 bounds p by 34 and a < 2^53 bounds q by 33
+// (the argument of Lauter and Lefevre 2009).
 bool is_exact_midpoint(double x, double y, u64 b, long eb) {
+  assert(x > 0.0 && (b & 1) == 1 && b >> 53 == 1);
   int p = 0, q = 0;
   if (!small_ratio(y, &p, &q)) return false;
   u64 ux = bits(x);
@@ -204,9 +235,11 @@ bool is_exact_midpoint(double x, double y, u64 b, long eb) {
   return big_cmp(ap, bq) == 0;
 }
 
-// The correctly rounded value of x^y for x > 0, both finite, x^y within the
-// normal range by a wide margin; 0 when that cannot be told here.
+// The correctly rounded value of x^y for x > 0, both finite, when x^y is a
+// normal number; 0 when that cannot be told here (near either end of the
+// range).
 double pow_positive(double x, double y) {
+  assert(x > 0.0 && exp_field(bits(x)) != 0x7ff && exp_field(bits(y)) != 0x7ff);
   const double x0 = x;
   u64 ux = bits(x);
   int ex = exp_field(ux);
@@ -230,8 +263,9 @@ double pow_positive(double x, double y) {
   eln2 = fast_two_sum(eln2.hi, eln2.lo);
   DD lx = add(eln2, log_reduced(m));
   DD t = mul_d(lx, y);
-  // Far from both ends of the range, so that 2^k stays a normal number.
-  if (t.hi > 700.0 || t.hi < -700.0) return 0.0;
+  // k stays within [-1021, 1022], so that v * 2^k (v within [0.7, 1.42])
+  // is a normal number and 2^k one too.
+  if (t.hi > 708.0 || t.hi < -707.0) return 0.0;
 
   double kd = t.hi * kInvLn2;
   int k = static_cast<int>(kd >= 0.0 ? kd + 0.5 : kd - 0.5);
@@ -270,34 +304,17 @@ double pow_positive(double x, double y) {
   return c * two_pow(k);
 }
 
-// The map's sampling loops raise the same number to the same power at every
-// point; the last answer is kept (the program has one thread).
-struct Last {
-  u64 x, y, approx, result;
-  bool valid;
-};
-Last g_last = {0, 0, 0, 0, false};
-
-double pow_checked(double x, double y, double approx);
-
 }  // namespace
 
+// A repeated power is not asked here: pw keeps the last one (the one cache
+// of powers).
 double pow_rounded(double x, double y, double approx) {
-  u64 ux = bits(x), uy = bits(y), ua = bits(approx);
-  if (g_last.valid && g_last.x == ux && g_last.y == uy && g_last.approx == ua)
-    return from_bits(g_last.result);
-  double r = pow_checked(x, y, approx);
-  g_last = {ux, uy, ua, bits(r), true};
-  return r;
-}
-
-namespace {
-
-double pow_checked(double x, double y, double approx) {
   u64 ux = bits(x), uy = bits(y), ua = bits(approx);
   if (exp_field(ux) == 0x7ff || exp_field(uy) == 0x7ff) return approx;
   if ((ux << 1) == 0 || (uy << 1) == 0) return approx;  // x or y zero
-  if (exp_field(ua) == 0x7ff || exp_field(ua) == 0) return approx;  // result 0, subnormal, inf, NaN
+  if (exp_field(ua) == 0x7ff) return approx;  // inf, NaN
+  const bool square = uy == bits(2.0);
+  if (exp_field(ua) == 0 && !square) return approx;  // result 0 or subnormal
   if (exp_field(uy) >= 1023 + 64) return approx;  // |y| >= 2^64: 1, 0 or inf
   bool negate = false;
   if (ux >> 63) {
@@ -316,8 +333,10 @@ double pow_checked(double x, double y, double approx) {
   }
   if (ux == bits(1.0) || uy == bits(1.0)) return approx;
   double r;
-  if (uy == bits(2.0) && exp_field(ux) > 1023 - 500 && exp_field(ux) < 1023 + 500) {
-    r = x * x;  // correctly rounded by the hardware, half-way cases too
+  if (square && exp_field(ux) < 1023 + 512) {
+    // Correctly rounded by the hardware, half-way cases and results below
+    // the normal range too; below 2^512 it cannot overflow.
+    r = x * x;
   } else {
     r = pow_positive(x, y);
     if (r == 0.0) return approx;
@@ -330,7 +349,5 @@ double pow_checked(double x, double y, double approx) {
   if (gap > 1) return approx;
   return negate ? -r : r;
 }
-
-}  // namespace
 
 }  // namespace tw

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "fpmath/traphold.h"
+#include "fpenv/traphold.h"
 #include "report/failure.h"
 
 namespace tw {

@@ -85,7 +85,7 @@ int run_command(const char* interpreter, const char* command);
 // Floating-point traps for invalid operation, division by zero and overflow,
 // each reported through the handler (which does not return). Where the
 // processor or the C library cannot trap, nothing traps: the program then
-// reads the flags itself (report/fpflags.h).
+// reads the flags itself (fpenv/fpenv.h).
 enum class Trap { Invalid, DivByZero, Overflow };
 using TrapHandler = void (*)(Trap);
 void enable_fp_traps(TrapHandler handler);

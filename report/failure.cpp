@@ -258,14 +258,15 @@ void fail_format(FormatFault fault, const char* name, int name_len) {
 }
 
 void fp_watch() {
-#if !defined(TW_FP_FLAGS)
+#if TW_FP_TRAPS
   os::enable_fp_traps(fail_trap);
 #endif
 }
 
 // A stretch between two reads of the flags raises at most one of divide by
 // zero and overflow (the curves' comments show it); an invalid operation
-// there can only follow it, on the infinity it made.
+// there can only follow it, on the infinity it made. The soft status holds
+// only the first flag raised, which is the one a trap stops at.
 void fail_flags() {
   unsigned f = fp::raised();
   fail_trap(f & fp::kDivByZero  ? os::Trap::DivByZero

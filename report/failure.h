@@ -6,7 +6,7 @@
 
 #include "format/format.h"
 #include "os/os.h"
-#include "report/fpflags.h"
+#include "fpenv/fpenv.h"
 
 namespace tw {
 
@@ -16,13 +16,14 @@ void frame_push(const char* routine, const char* file, int line);
 void frame_pop();
 
 // A floating-point failure is caught by the trap where the processor has
-// them; where it has not, by reading the flags (fpflags.h) before the
-// position moves on, so that a flag is reported with the position of the
-// statement that raised it, as its trap would have been. Either way the
-// report is fail_trap's.
+// them; where it has not, by reading the flags (fpenv/fpenv.h: the
+// processor's, or in the soft mode the program's own) before the position
+// moves on, so that a flag is reported with the position of the statement
+// that raised it, as its trap would have been. Either way the report is
+// fail_trap's.
 [[noreturn]] void fail_flags();
 // Called once at the start: the traps on where the platform has them (and
-// the build does not ask for the flags alone, TW_FP_FLAGS).
+// the build reads a status instead: TW_FP_FLAGS, the soft mode).
 void fp_watch();
 inline void fp_check() {
 #if TW_FP_READS

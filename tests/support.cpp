@@ -33,7 +33,10 @@ namespace {
 // cannot trap, the program's steps read the flags, and one left by an
 // earlier test's own arithmetic would end the next test's run as a failure.
 struct ClearFlags : ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { std::feclearexcept(FE_ALL_EXCEPT); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    tw::fp::clear();  // the program's own status too (the soft mode)
+  }
 };
 const bool kClearFlags = [] {
   ::testing::UnitTest::GetInstance()->listeners().Append(new ClearFlags);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <string>
 
+#include "fpenv/real.h"
 #include "fpmath/mathfn.h"
 #include "map/sampling.h"
 #include "report/failure.h"
@@ -107,17 +108,20 @@ TEST(FailureReport, Catalogue) {
 }
 
 // A floating-point failure is reported with the position of its statement,
-// whether a trap stops the statement or the next step finds the flag.
+// whether a trap stops the statement or the next step finds the flag. The
+// arithmetic goes through tw::Real, as the map's does, so that the soft
+// mode notes its flags.
 TEST(FailureReport, FloatingPointFailures) {
   struct Case {
     const char* name;
     double (*op)();
     std::string head;
   } cases[] = {
-      {"divide", [] { volatile double a = 1.0, z = 0.0; return a / z; },
+      {"divide", [] { volatile double a = 1.0, z = 0.0; return double(tw::Real(a) / z); },
        "M6103: MATH\r\n- floating-point error: divide by zero"},
-      {"invalid", [] { volatile double z = 0.0; return z / z; }, "M6101: MATH\r\n- floating-point error: invalid"},
-      {"overflow", [] { volatile double b = DBL_MAX; return b * 10.0; },
+      {"invalid", [] { volatile double z = 0.0; return double(tw::Real(z) / z); },
+       "M6101: MATH\r\n- floating-point error: invalid"},
+      {"overflow", [] { volatile double b = DBL_MAX; return double(tw::Real(b) * 10.0); },
        "M6104: MATH\r\n- floating-point error: overflow"},
   };
   for (const Case& c : cases) {
@@ -137,7 +141,7 @@ TEST(FailureReport, FloatingPointFailures) {
   RunResult quiet = child([] {
     tw::fp_watch();
     volatile double tiny = 1e-308, third = 1.0;
-    volatile double u = tiny * 1e-10, q = third / 3.0;
+    volatile double u = tw::Real(tiny) * 1e-10, q = tw::Real(third) / 3.0;
     step_here();
     tw::end_run(u >= 0.0 && q > 0.3 ? 0 : 3);
   });
@@ -201,7 +205,7 @@ TEST(FailureReport, EndOfRunWritesFilesAndOwedLineBreak) {
         tw::write_unit(7, TW_FORMAT(tw::kXRangeFormat), x, 2);
         tw::write_console(TW_FORMAT("(' shown')"), nullptr, 0);
         volatile double a = 1.0, z = 0.0;
-        volatile double q = a / z;
+        volatile double q = tw::Real(a) / z;
         (void)q;
         step_here();
       },
@@ -213,13 +217,14 @@ TEST(FailureReport, EndOfRunWritesFilesAndOwedLineBreak) {
 }
 
 #if TW_FP_READS
-// Where the flags are read (no traps here, or a TW_FP_FLAGS build), a flag
+// Where the flags are read (no traps here, a TW_FP_FLAGS build, the soft
+// mode), a flag
 // left by a statement is reported by whatever step comes next, as its trap,
 // with the position it was raised under; nothing of the step is done.
 volatile double g_big = DBL_MAX, g_one = 1.0, g_zero = 0.0, g_sink;
-void divide() { g_sink = g_one / g_zero; }
-void overflow() { g_sink = g_big * 2.0; }
-void invalid() { g_sink = g_zero / g_zero; }
+void divide() { g_sink = tw::Real(g_one) / g_zero; }
+void overflow() { g_sink = tw::Real(g_big) * 2.0; }
+void invalid() { g_sink = tw::Real(g_zero) / g_zero; }
 
 TEST(FailureReport, PendingFlagIsReportedByTheNextStep) {
   const std::string divide_head = "M6103: MATH\r\n- floating-point error: divide by zero";
@@ -233,10 +238,10 @@ TEST(FailureReport, PendingFlagIsReportedByTheNextStep) {
       {"step", divide, [] { step_here(); }, divide_head},
       {"step, overflow", overflow, [] { step_here(); }, overflow_head},
       {"step, invalid", invalid, [] { step_here(); }, "M6101: MATH\r\n- floating-point error: invalid"},
-      {"step, invalid after a divide by zero", [] { divide(); g_sink = g_sink - g_sink; }, [] { step_here(); },
-       divide_head},
-      {"step, invalid after an overflow", [] { overflow(); g_sink = g_sink * g_zero; }, [] { step_here(); },
-       overflow_head},
+      {"step, invalid after a divide by zero", [] { divide(); g_sink = tw::Real(g_sink) - g_sink; },
+       [] { step_here(); }, divide_head},
+      {"step, invalid after an overflow", [] { overflow(); g_sink = tw::Real(g_sink) * g_zero; },
+       [] { step_here(); }, overflow_head},
       {"console write", divide, [] { tw::write_console(TW_FORMAT("(' written')"), nullptr, 0); }, divide_head},
       {"power", divide, [] { (void)tw::pw(-1.0, 0.5); }, divide_head},
       {"square root", divide, [] { (void)tw::sq(-1.0); }, divide_head},

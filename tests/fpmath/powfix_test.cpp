@@ -330,6 +330,17 @@ TEST(PowRounded, RangeEndsAndNearHalfwayAgainstPinnedBits) {
       {"y 41.5, just above half-way", 0x1.0000000000003p+0, 41.5, 0x1.000000000007dp+0},
       {"y -20.75, just above half-way", 0x1.0000000000005p+0, -20.75, 0x1.fffffffffff31p-1},
       {"y -20.75, just above half-way", 0x1.0000000000001p+0, -20.75, 0x1.fffffffffffd7p-1},
+      // Results close to either end of the normal range: a grid ratio of
+      // 10^307.2 (about 0.0033 points per decade) and the like.
+      {"10^307.2", 10.0, 0x1.3333333333333p+8, 0x1.691d327de66f8p+1020},
+      {"10^-307", 10.0, -307.0, 0x1.1fa182c40c60dp-1020},
+      {"1.5^-1743", 1.5, -1743.0, 0x1.543a8f4e67289p-1020},
+      // Squares (a liquid density squared) up to the largest double and
+      // below the normal range.
+      {"square near the largest double", 0x1.fffffffffffffp+511, 2.0, 0x1.ffffffffffffep+1023},
+      {"square above 2^1023", 0x1.6a09e667f3bcdp+511, 2.0, 0x1.0000000000001p+1023},
+      {"square below the normal range", 1e-160, 2.0, 0x0.00000000007e8p-1022},
+      {"square below the normal range", 0x1.3p-515, 2.0, 0x0.0169p-1022},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
