@@ -29,17 +29,17 @@ namespace {
 // the digits were first written with.
 
 // Its gas velocity where it meets the mixture velocity UM (UGS + ULS = UM).
-inline double alpha_gas_at_mix(double a, double U0, double UM) {
+inline Real alpha_gas_at_mix(Real a, Real U0, Real UM) {
   return (pw(1.0 - a, 1.5) * U0 + UM) * a;
 }
 
 // Its gas velocity at the liquid velocity ULS.
-inline double alpha_gas_at_liquid(double a, double U0, double ULS) {
+inline Real alpha_gas_at_liquid(Real a, Real U0, Real ULS) {
   return (pw(1.0 - a, 1.5) * U0 + ULS) * (a / (1.0 - a));
 }
 
 // Its liquid velocity at the gas velocity UGS.
-inline double alpha_liquid_at_gas(double a, double U0, double UGS) {
+inline Real alpha_liquid_at_gas(Real a, Real U0, Real UGS) {
   return ((1.0 - a) / a) * UGS - pw(1.0 - a, 1.5) * U0;
 }
 
@@ -51,7 +51,7 @@ void map_constants_g_ld_u0(const Fluid& fq, MapConstants& k) {
   TW_AT();
   k.LD = fq.Ltube / fq.D;
   TW_AT();
-  double t = fq.rhoL - fq.rhoG;
+  Real t = fq.rhoL - fq.rhoG;
   t = t * k.g;
   t = t * fq.sigma;
   t = t / fq.rhoL;
@@ -62,14 +62,14 @@ void map_constants_g_ld_u0(const Fluid& fq, MapConstants& k) {
 
 void map_constants_shared(const Fluid& fq, const MapConstants& k, MixLimit& mix) {
   TW_AT();
-  const double alpha = 0.25;
+  const Real alpha = 0.25;
   TW_AT();
-  double a = pw(fq.sigma / fq.rhoL, 0.1);
-  double b = pw(fq.D, 0.48);
+  Real a = pw(fq.sigma / fq.rhoL, 0.1);
+  Real b = pw(fq.D, 0.48);
   // a < 1e31 and b < 1e147: t raises nothing; c alone may, once (a
   // difference that overflows makes c 0 and raises nothing more).
-  double t = a * b * 3.0;
-  double c = (fq.rhoL / (fq.rhoL - fq.rhoG)) / k.g;
+  Real t = a * b * 3.0;
+  Real c = (fq.rhoL / (fq.rhoL - fq.rhoG)) / k.g;
   t = t / pw(c, 0.5);
   t = t / pw(fq.nuL, 0.08);
   mix.UMT = pw(t, 1.0 / 1.12);
@@ -81,15 +81,15 @@ void map_constants_shared(const Fluid& fq, const MapConstants& k, MixLimit& mix)
 
 void curve_E(const MapGrid& gr, const MapConstants& k, const MixLimit& mix) {
   TW_AT();
-  double ULS = gr.ULSmin;
+  Real ULS = gr.ULSmin;
   TW_AT();
-  const double alpha = 0.25;
+  const Real alpha = 0.25;
   TW_AT();
   require_end('E', ULS, gr.rL, mix.ULSE);
   put_title('E');
   do {
     TW_AT();
-    double UGS = alpha_gas_at_liquid(alpha, k.U0, ULS);
+    Real UGS = alpha_gas_at_liquid(alpha, k.U0, ULS);
     TW_AT();
     put_pair(UGS, ULS);
     TW_AT();
@@ -104,13 +104,13 @@ void curve_E(const MapGrid& gr, const MapConstants& k, const MixLimit& mix) {
 
 void curve_G(const Fluid& fq, const MapGrid& gr, const MapConstants& k, const MixLimit& mix, GMeetings& gm) {
   TW_AT();
-  const double alpha = 0.52;
+  const Real alpha = 0.52;
   TW_AT();
   gm.UGSFG = alpha_gas_at_mix(alpha, k.U0, mix.UMT);
   TW_AT();
   gm.ULSFG = mix.UMT - gm.UGSFG;
   TW_AT();
-  double t = (fq.rhoL - fq.rhoG) * k.g;
+  Real t = (fq.rhoL - fq.rhoG) * k.g;
   t = t * fq.sigma;
   t = pw(t, 0.25);
   t = t * 3.1;
@@ -119,7 +119,7 @@ void curve_G(const Fluid& fq, const MapGrid& gr, const MapConstants& k, const Mi
   // UGSJ < 2e239 and U0 < 2e77: neither product can overflow.
   gm.ULSGJ = alpha_liquid_at_gas(alpha, k.U0, gm.UGSJ);
   TW_AT();
-  double ULS = gr.ULSmin;
+  Real ULS = gr.ULSmin;
   TW_AT();
   require_end('G', ULS, gr.rL, gm.ULSGJ);
   put_title('G');
@@ -127,7 +127,7 @@ void curve_G(const Fluid& fq, const MapGrid& gr, const MapConstants& k, const Mi
   put_pair(gm.UGSFG, gm.ULSFG);
   do {
     TW_AT();
-    double UGS = alpha_gas_at_liquid(alpha, k.U0, ULS);
+    Real UGS = alpha_gas_at_liquid(alpha, k.U0, ULS);
     TW_AT();
     if (ULS > mix.ULSE) put_pair(UGS, ULS);
     TW_AT();
@@ -142,13 +142,13 @@ void curve_G(const Fluid& fq, const MapGrid& gr, const MapConstants& k, const Mi
 
 void curve_F(const MapGrid& gr, const MixLimit& mix, const GMeetings& gm) {
   TW_AT();
-  double UGS = gr.UGSmin;
+  Real UGS = gr.UGSmin;
   TW_AT();
   require_end('F', UGS, gr.rG, gm.UGSFG);
   put_title('F');
   do {
     TW_AT();
-    double ULS = mix.UMT - UGS;
+    Real ULS = mix.UMT - UGS;
     TW_AT();
     put_pair(UGS, ULS);
     TW_AT();
@@ -163,10 +163,10 @@ void curve_F(const MapGrid& gr, const MixLimit& mix, const GMeetings& gm) {
 
 void curve_H(const Fluid& fq, const MapGrid& gr, const MapConstants& k, const MixLimit& mix, HLine& h) {
   TW_AT();
-  double alpha = 0.25;
+  Real alpha = 0.25;
   TW_AT();
   // f and g * D (D <= DBL_MAX / 1000) raise nothing; then one product.
-  double f = k.LD / 42.6 - 0.29;
+  Real f = k.LD / 42.6 - 0.29;
   h.UMH = f * sq(k.g * fq.D);
   TW_AT();
   h.UGSH25 = alpha_gas_at_mix(alpha, k.U0, h.UMH);
@@ -187,13 +187,13 @@ void curve_H(const Fluid& fq, const MapGrid& gr, const MapConstants& k, const Mi
     h.ULSHE = h.ULSH52;
   }
   TW_AT();
-  double ULS = gr.ULSmin;
+  Real ULS = gr.ULSmin;
   TW_AT();
   require_end('H', ULS, gr.rL, h.ULSHE);
   put_title('H');
   do {
     TW_AT();
-    double UGS = h.UMH - ULS;
+    Real UGS = h.UMH - ULS;
     TW_AT();
     put_pair(UGS, ULS);
     TW_AT();
@@ -208,13 +208,13 @@ void curve_H(const Fluid& fq, const MapGrid& gr, const MapConstants& k, const Mi
 
 void curve_J(const MapGrid& gr, const GMeetings& gm) {
   TW_AT();
-  double ULS = gr.ULSmin;
+  Real ULS = gr.ULSmin;
   TW_AT();
   require_end_bound('J', ULS, gr.rL, gr.ULSmax);
   put_title('J');
   for (;;) {
     TW_AT();
-    double UGS = gm.UGSJ;
+    Real UGS = gm.UGSJ;
     TW_AT();
     put_pair(UGS, ULS);
     TW_AT();

@@ -35,15 +35,15 @@ void put_ranges(const MapGrid& gr) {
 
 void put_larg(const Fluid& fq, const MapConstants& k) {
   TW_AT();
-  double left = sq(fq.D);
+  Real left = sq(fq.D);
   TW_AT();
-  double t = fq.rhoL - fq.rhoG;
+  Real t = fq.rhoL - fq.rhoG;
   t = t * fq.sigma;
   t = t / pw(fq.rhoL, 2.0);
   t = t / k.g;
   t = pw(t, 0.25);
   // The constant is single precision in the formula: 3.7799999713897705.
-  double right = t * static_cast<double>(3.78f);
+  Real right = t * static_cast<double>(3.78f);
   TW_AT();
   if (left > right)
     write_unit(kPlotUnit, TW_FORMAT(kLarg3Format), nullptr, 0);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "fpenv/real.h"
+
 namespace tw {
 
 inline constexpr int kTextLen = 40;
@@ -23,54 +25,58 @@ struct ParamSet {
   int desc_len;
 };
 
+// The quantities below are Real (fpenv/real.h): plain doubles, or where the
+// processor neither traps nor keeps flags, doubles whose operators note the
+// flags themselves, so that the formulas read as their equations either way.
+
 // Taken from the fluid set.
 struct Fluid {
-  double rhoG;   // gas density, kg/m3
-  double rhoL;   // liquid density, kg/m3
-  double muG;    // gas dynamic viscosity, Pa s
-  double muL;    // liquid dynamic viscosity, Pa s
-  double nuL;    // liquid kinematic viscosity, m2/s
-  double sigma;  // gas-liquid surface tension, N/m
-  double D;      // tube diameter, m (entered in mm)
-  double Ltube;  // tube length, m
+  Real rhoG;   // gas density, kg/m3
+  Real rhoL;   // liquid density, kg/m3
+  Real muG;    // gas dynamic viscosity, Pa s
+  Real muL;    // liquid dynamic viscosity, Pa s
+  Real nuL;    // liquid kinematic viscosity, m2/s
+  Real sigma;  // gas-liquid surface tension, N/m
+  Real D;      // tube diameter, m (entered in mm)
+  Real Ltube;  // tube length, m
 };
 
 // Taken from the map set: the extent of the map and its grids. Velocities
 // are superficial ones, in m/s.
 struct MapGrid {
-  double UGSmin, UGSmax;  // gas velocity range, m/s
-  double ULSmin, ULSmax;  // liquid velocity range, m/s
-  double nG, nL;          // grid points per decade, gas and liquid
-  double rG, rL;          // grid step factors, 10 to the power 1/n
+  Real UGSmin, UGSmax;  // gas velocity range, m/s
+  Real ULSmin, ULSmax;  // liquid velocity range, m/s
+  Real nG, nL;          // grid points per decade, gas and liquid
+  Real rG, rL;          // grid step factors, 10 to the power 1/n
 };
 
 // The first map constants, set before the larg record.
 struct MapConstants {
-  double g;   // gravity, m/s2
-  double LD;  // tube length over diameter, no unit
-  double U0;  // bubble rise velocity, m/s
+  Real g;   // gravity, m/s2
+  Real LD;  // tube length over diameter, no unit
+  Real U0;  // bubble rise velocity, m/s
 };
 
 // The mixture velocity limit and where the 0.25 line (curve E) meets it.
 struct MixLimit {
-  double UMT;         // mixture velocity limit, m/s
-  double UGSE, ULSE;  // E's end, m/s
+  Real UMT;         // mixture velocity limit, m/s
+  Real UGSE, ULSE;  // E's end, m/s
 };
 
 // Where the 0.52 line (curve G) meets F and J, and J's gas velocity: G sets
 // them, F and J read them. m/s.
 struct GMeetings {
-  double UGSFG, ULSFG;  // G meets the mixture limit
-  double UGSJ, ULSGJ;   // J's gas velocity; G meets J
+  Real UGSFG, ULSFG;  // G meets the mixture limit
+  Real UGSJ, ULSGJ;   // J's gas velocity; G meets J
 };
 
 // Line H and its ends on the 0.25 and 0.52 lines; no later step reads them.
 // m/s.
 struct HLine {
-  double UMH;             // mixture velocity of line H
-  double UGSH25, ULSH25;  // H meets the 0.25 line
-  double UGSH52, ULSH52;  // H meets the 0.52 line
-  double UGSHE, ULSHE;    // H's end: one of the two above
+  Real UMH;             // mixture velocity of line H
+  Real UGSH25, ULSH25;  // H meets the 0.25 line
+  Real UGSH52, ULSH52;  // H meets the 0.52 line
+  Real UGSHE, ULSHE;    // H's end: one of the two above
 };
 
 struct State {

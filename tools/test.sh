@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, then the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the failure reports
-# of a build that reads the floating-point flags instead of trapping, the
-# short fuzz runs, the Windows build under Wine, the arm64 build under
+# of a build that reads the floating-point flags instead of trapping and of
+# one that finds them in its own arithmetic (as on WebAssembly), the short
+# fuzz runs, the Windows build under Wine, the arm64 build under
 # qemu-user, and the packages, where their tools are present. First installs
 # the Debian packages that the tests need.
 set -euo pipefail
@@ -37,6 +38,13 @@ cmake --build build-flags -j"$jobs" --target twophmap failure_test map_test form
 ctest --test-dir build-flags --output-on-failure -R '^(failure_test|map_test|format_test)$'
 tools/failure_compare.sh --cases tests/cases/failures.txt --cases tests/cases/runs.txt \
   build/twophmap -- build-flags/twophmap
+
+echo "== floating-point failures found by the program itself, no traps or flags (build-soft/): the same reports"
+cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FP_SOFT=ON -DTW_TESTS=ON -DTW_BENCH=OFF >/dev/null
+cmake --build build-soft -j"$jobs" --target twophmap failure_test failure_position_test fpenv_test
+ctest --test-dir build-soft --output-on-failure -R '^(failure_test|failure_position_test|fpenv_test)$'
+tools/failure_compare.sh --cases tests/cases/failures.txt --cases tests/cases/runs.txt --random 300 \
+  build/twophmap -- build-soft/twophmap
 
 echo "== short fuzz runs"
 if ! command -v clang++ >/dev/null 2>&1; then

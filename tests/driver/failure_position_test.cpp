@@ -96,10 +96,10 @@ TEST(FailurePosition, ReportsPointAtTheMarkedStatement) {
        {{"main program", {"driver/params.cpp", "gr.rG = pw(10.0, 1.0 / gr.nG);"}}}},
       {"gas denser than the liquid (the power of U0)", "1,2000\n0,0\n0,0\n", Setup::None,
        "M6201: MATH\r\n- **: DOMAIN error",
-       {{"main program", {"map/curves.cpp", "double t = fq.rhoL - fq.rhoG;"}}}},  // U0's steps
+       {{"main program", {"map/curves.cpp", "Real t = fq.rhoL - fq.rhoG;"}}}},  // U0's steps
       {"negative diameter (the larg test's square root)", "6,-25\n0,0\n0,0\n", Setup::None,
        "M6201: MATH\r\n- sqrt: DOMAIN error",
-       {{"main program", {"plotfiles/plotfiles.cpp", "double left = sq(fq.D);"}}}},
+       {{"main program", {"plotfiles/plotfiles.cpp", "Real left = sq(fq.D);"}}}},
       {"L/D overflows", "6,1e-300\n7,1e308\n0,0\n0,0\n", Setup::None, kOverflow,
        {{"main program", {"map/curves.cpp", "k.LD = fq.Ltube / fq.D;"}}}},
       {"curve E's grid overflows", "0,0\n3,1.7e308\n0,0\n", Setup::None, kOverflow,

@@ -218,9 +218,9 @@ TEST(FailureReport, EndOfRunWritesFilesAndOwedLineBreak) {
 
 #if TW_FP_READS
 // Where the flags are read (no traps here, a TW_FP_FLAGS build, the soft
-// mode), a flag
-// left by a statement is reported by whatever step comes next, as its trap,
-// with the position it was raised under; nothing of the step is done.
+// mode), a flag left by a statement is reported by whatever step comes
+// next, as its trap, with the position it was raised under; nothing of the
+// step is done.
 volatile double g_big = DBL_MAX, g_one = 1.0, g_zero = 0.0, g_sink;
 void divide() { g_sink = tw::Real(g_one) / g_zero; }
 void overflow() { g_sink = tw::Real(g_big) * 2.0; }
