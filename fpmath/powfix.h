@@ -6,13 +6,15 @@
 namespace tw {
 
 // The correctly rounded x^y, given approx = std::pow(x, y) from the
-// platform. The value is evaluated in double-double precision with plain
-// IEEE additions, multiplications and divisions, so it is the same on every
-// compiler; approx is returned as it is for the cases left to the platform
-// (x <= 0 with a fractional y, x or y not finite, results that are zero,
-// subnormal, infinite or near the ends of the double range) and whenever
-// the platform's value is more than one unit in the last place away.
-// Raises no invalid, divide-by-zero or overflow flag.
+// platform, whichever C library (and whichever variant of its pow) gave
+// it. The value is evaluated in double-double precision with plain IEEE
+// additions, multiplications and divisions, so it is the same on every
+// compiler; a square is x * x. approx is returned as it is for the cases
+// left to the platform (x <= 0 with a fractional y, x or y zero or not
+// finite, results that are infinite, or other than squares, zero,
+// subnormal or within a factor of 8 of either end of the normal range) and
+// whenever the platform's value is more than one unit in the last place
+// away. Raises no invalid, divide-by-zero or overflow flag.
 double pow_rounded(double x, double y, double approx);
 
 }  // namespace tw
