@@ -131,7 +131,9 @@ TEST(FailurePosition, ReportsPointAtTheMarkedStatement) {
       expected += std::string("\t\tfrom ") + c.frames[i].routine + " in " + at[i] + "\r\n";
 
     twt::TempDir dir;
-    if (c.setup == Setup::CurveFileIsAFolder) ASSERT_TRUE(std::filesystem::create_directory(dir.file("TWOPHMAP.out")));
+    if (c.setup == Setup::CurveFileIsAFolder) {
+      ASSERT_TRUE(std::filesystem::create_directory(dir.file("TWOPHMAP.out")));
+    }
     twt::RunResult r = twt::run({.dir = dir.path,
                                  .input = c.input,
                                  .env = {{"COMSPEC", "/bin/true"}},
