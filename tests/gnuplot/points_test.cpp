@@ -35,7 +35,8 @@ twt::RunResult run_map(const twt::TempDir& dir, const std::string& input) {
   twt::RunOptions o;
   o.dir = dir.path;
   o.input = input;
-  o.env = {{"PATH", kSource + "/gnuplot:" + (path ? path : "/usr/bin:/bin")}, {"LC_ALL", "C"}};
+  o.env = {{"PATH", kSource + "/gnuplot:" + TWOPHMAP_POINTS_DIR + ":" + (path ? path : "/usr/bin:/bin")},
+           {"LC_ALL", "C"}};
   o.unset_env = {"COMSPEC", "DISPLAY", "WAYLAND_DISPLAY", "TWOPHMAP_WINDOW"};
   return twt::run(o);
 }
@@ -533,29 +534,59 @@ TEST(Points, NoPointsDrawTheMapAsBefore) {
   EXPECT_EQ(empty.read("TWOPHMAP.pts"), "");
 }
 
-// Told nothing, as the Windows gnuplot is, the script finds out by itself:
-// it leaves an empty TWOPHMAP.pts behind and says nothing about points.
-TEST(Points, ScriptAloneFindsOutWithoutWarning) {
+// gnuplot run by hand, without the launcher: the script draws the points
+// as the launcher left them last, or none, saying so, when it never ran
+// here; it leaves the points file alone.
+TEST(Points, ScriptAloneDrawsWhatTheLauncherLeft) {
   REQUIRE_GNUPLOT();
-  twt::TempDir first;
-  ASSERT_EQ(run_map(first, "0,0\n0,0\n").status, 0);
-  twt::TempDir d;
-  for (const char* f : {"TWOPHMAP.out", "TWOPHMAP.plp", "TWOPHMAP.plt"}) d.write(f, first.read(f));
-  twt::ChildOptions o;
-  o.dir = d.path;
-  auto r = twt::run_child(
-      [] {
-        setenv("LC_ALL", "C.UTF-8", 1);
-        execlp("gnuplot", "gnuplot", "-e", "window=0", "TWOPHMAP.plt", static_cast<char*>(nullptr));
-      },
-      o);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, std::string(kDrawn) + " (larg=1)\n" + kSvgLine);
-  EXPECT_EQ(d.read("TWOPHMAP.png"), first.read("TWOPHMAP.png"));
-  EXPECT_EQ(d.read("TWOPHMAP.pts"), "");
+  auto gnuplot_alone = [](const twt::TempDir& d) {
+    twt::ChildOptions o;
+    o.dir = d.path;
+    return twt::run_child(
+        [] {
+          setenv("LC_ALL", "C.UTF-8", 1);
+          execlp("gnuplot", "gnuplot", "-e", "window=0", "TWOPHMAP.plt", static_cast<char*>(nullptr));
+        },
+        o);
+  };
+  const std::string drawn = std::string(kDrawn) + " (larg=1)\n" + kSvgLine;
+  twt::TempDir plain;
+  ASSERT_EQ(run_map(plain, "0,0\n0,0\n").status, 0);
+  {
+    SCOPED_TRACE("never launched here");
+    twt::TempDir d;
+    for (const char* f : {"TWOPHMAP.out", "TWOPHMAP.plp", "TWOPHMAP.plt"}) d.write(f, plain.read(f));
+    d.write("TWOPHMAP.pts", "0.5 0.5 P\n");
+    auto r = gnuplot_alone(d);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "TWOPHMAP.plt : points de fonctionnement non tracés (lancez la carte par wgnuplot.exe)\n" +
+                         drawn);
+    EXPECT_EQ(d.read("TWOPHMAP.png"), plain.read("TWOPHMAP.png"));
+    EXPECT_EQ(d.read("TWOPHMAP.pts"), "0.5 0.5 P\n");
+    EXPECT_FALSE(d.exists("TWOPHMAP.reg"));
+  }
+  {
+    SCOPED_TRACE("after the launcher");
+    twt::TempDir d;
+    d.write("TWOPHMAP.pts", "0.5 0.5 P\n50 1 \"Q\"\n");
+    ASSERT_EQ(run_map(d, "0,0\n0,0\n").status, 0);
+    const std::string png = d.read("TWOPHMAP.png");
+    EXPECT_NE(png, plain.read("TWOPHMAP.png"));
+    auto r = gnuplot_alone(d);
+    EXPECT_EQ(r.err, drawn);
+    EXPECT_EQ(d.read("TWOPHMAP.png"), png);
+    // The points file gone, the launcher's next run leaves no points to draw.
+    ASSERT_EQ(unlink(d.file("TWOPHMAP.pts").c_str()), 0);
+    ASSERT_EQ(run_map(d, "0,0\n0,0\n").status, 0);
+    EXPECT_EQ(d.read("TWOPHMAP.png"), plain.read("TWOPHMAP.png"));
+    r = gnuplot_alone(d);
+    EXPECT_EQ(r.err, drawn);
+    EXPECT_EQ(d.read("TWOPHMAP.png"), plain.read("TWOPHMAP.png"));
+    EXPECT_FALSE(d.exists("TWOPHMAP.pts"));
+  }
 }
 
-// A points file that cannot be read costs a warning, never the map; one
+// A points file that cannot be read costs a message, never the map; one
 // that cannot be written is read and left as it was. Run as an
 // unprivileged user, since file modes refuse nothing to root.
 TEST(Points, UnreadableFileStillGivesTheMap) {
@@ -566,6 +597,9 @@ TEST(Points, UnreadableFileStillGivesTheMap) {
     mode_t mode;
     bool listed;
   } cases[] = {{0000, false}, {0444, true}};
+  const char* path = std::getenv("PATH");
+  static std::string launch_path;
+  launch_path = kSource + "/gnuplot:" + TWOPHMAP_POINTS_DIR + ":" + (path ? path : "/usr/bin:/bin");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     twt::TempDir d;
@@ -577,11 +611,17 @@ TEST(Points, UnreadableFileStillGivesTheMap) {
     o.dir = d.path;
     o.as_nobody = true;
     auto r = twt::run_child(
-        [] { execlp("gnuplot", "gnuplot", "-e", "window=0", "TWOPHMAP.plt", static_cast<char*>(nullptr)); },
+        [] {
+          setenv("PATH", launch_path.c_str(), 1);
+          unsetenv("DISPLAY");
+          unsetenv("WAYLAND_DISPLAY");
+          execlp("wgnuplot.exe", "wgnuplot.exe", "TWOPHMAP.plt", static_cast<char*>(nullptr));
+        },
         o);
     TW_SKIP_IF_CANNOT_DROP(r);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(kDrawn), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("TWOPHMAP.pts : lecture impossible") != std::string::npos, !c.listed) << r.err;
     EXPECT_EQ(d.exists("TWOPHMAP.reg"), c.listed) << r.err;
     chmod(d.file("TWOPHMAP.pts").c_str(), 0644);
     EXPECT_EQ(d.read("TWOPHMAP.pts"), "0.5 0.5 P\n");
