@@ -1,11 +1,13 @@
 # What `cmake --install` puts where, and the packages CPack makes of it:
 #   POSIX: bin/twophmap, bin/wgnuplot.exe (the launcher that the program's
 #          fixed command "wgnuplot.exe TWOPHMAP.plt" finds on PATH),
+#          bin/twophmap-points (the operating points, run by the launcher),
 #          share/twophmap/TWOPHMAP.plt (found by the launcher as
 #          ../share/twophmap from its own folder), the manual page and
 #          share/doc/twophmap; packaged as a .deb and a .tar.gz.
-#   Windows: twophmap.exe, its launcher wgnuplot.exe (which runs gnuplot's
-#          gnuplot.exe on the TWOPHMAP.plt beside it), TWOPHMAP.plt and
+#   Windows: twophmap.exe, its launcher wgnuplot.exe (which runs
+#          twophmap-points.exe, then gnuplot's gnuplot.exe on the
+#          TWOPHMAP.plt beside it), twophmap-points.exe, TWOPHMAP.plt and
 #          LISEZMOI.txt side by side, to be unzipped anywhere and put on
 #          PATH; packaged as a .zip.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -14,14 +16,14 @@ set(tw_deb_release 1)
 set(tw_pkg ${CMAKE_BINARY_DIR}/packaging)
 
 if(WIN32)
-  install(TARGETS twophmap wgnuplot RUNTIME DESTINATION .)
+  install(TARGETS twophmap wgnuplot twophmap-points RUNTIME DESTINATION .)
   install(FILES gnuplot/TWOPHMAP.plt DESTINATION .)
   # Notepad's line ends.
   set(VERSION ${PROJECT_VERSION})
   configure_file(packaging/LISEZMOI.txt ${tw_pkg}/LISEZMOI.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${tw_pkg}/LISEZMOI.txt DESTINATION .)
 else()
-  install(TARGETS twophmap RUNTIME DESTINATION bin)
+  install(TARGETS twophmap twophmap-points RUNTIME DESTINATION bin)
   install(PROGRAMS gnuplot/wgnuplot.exe DESTINATION bin)
   install(FILES gnuplot/TWOPHMAP.plt DESTINATION share/twophmap)
 

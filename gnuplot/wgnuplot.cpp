@@ -8,8 +8,9 @@
 // - the plot script is the working folder's TWOPHMAP.plt when there is one
 //   (a user's own script wins), else the copy beside this launcher, so the
 //   map is drawn from any folder;
-// - the script is told whether TWOPHMAP.pts is there (pts_present), since
-//   it cannot ask quietly and would otherwise leave an empty one behind;
+// - first twophmap-points.exe, beside this launcher, reads TWOPHMAP.pts,
+//   lists the points in TWOPHMAP.reg and leaves what the script draws; the
+//   script is told that this run's points are ready (pts_present=1);
 //   TWOPHMAP_WINDOW=0 or 1 is passed on as window=0 or 1.
 //
 // It waits for gnuplot and exits with its code. Without gnuplot it says so
@@ -28,6 +29,8 @@ char g_path[kLine];      // PATH
 char g_gnuplot[kLine];   // gnuplot.exe found
 char g_here[MAX_PATH];   // this launcher's folder
 char g_script[MAX_PATH + 16];
+char g_points[MAX_PATH + 32];
+char g_points_line[MAX_PATH + 32];
 char g_full_a[kLine];
 char g_full_b[kLine];
 
@@ -109,6 +112,41 @@ bool append_arg(const char* arg) {
   return put('"');
 }
 
+// Runs a program with this launcher's standard streams and waits for it:
+// its exit code, or -1 when it could not be started.
+long run_waiting(const char* program, char* line) {
+  STARTUPINFOA si;
+  std::memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi;
+  if (!CreateProcessA(program, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  CloseHandle(pi.hThread);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  return static_cast<long>(code);
+}
+
+// The operating points, when there are any (or an earlier run's drawing
+// to empty): whether this run's are ready to draw.
+bool read_points() {
+  const bool pts = exists("TWOPHMAP.pts");
+  if (!pts && !exists("TWOPHMAP.ptg")) return false;
+  if (!join(g_points, sizeof g_points, g_here, "\\twophmap-points.exe") || !is_file(g_points)) {
+    if (pts)
+      std::fputs("wgnuplot.exe : twophmap-points.exe introuvable : carte sans les points de TWOPHMAP.pts.\n",
+                 stderr);
+    return false;
+  }
+  std::snprintf(g_points_line, sizeof g_points_line, "\"%s\"", g_points);
+  return run_waiting(g_points, g_points_line) == 0 && pts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +163,7 @@ int main(int argc, char** argv) {
   }
 
   char settings[64];
-  std::snprintf(settings, sizeof settings, "pts_present=%d", exists("TWOPHMAP.pts") ? 1 : 0);
+  std::snprintf(settings, sizeof settings, "pts_present=%d", read_points() ? 1 : 0);
   char window[4];
   n = GetEnvironmentVariableA("TWOPHMAP_WINDOW", window, sizeof window);
   if (n == 1 && (window[0] == '0' || window[0] == '1')) {
@@ -145,22 +183,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  STARTUPINFOA si;
-  std::memset(&si, 0, sizeof si);
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION pi;
-  if (!CreateProcessA(g_gnuplot, g_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+  const long code = run_waiting(g_gnuplot, g_line);
+  if (code == -1) {
     std::fprintf(stderr, "wgnuplot.exe : impossible de lancer %s.\n", g_gnuplot);
     return 1;
   }
-  CloseHandle(pi.hThread);
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hProcess);
   return static_cast<int>(code);
 }

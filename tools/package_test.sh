@@ -10,7 +10,7 @@
 # - the Windows .zip unpacked and twophmap.exe run under Wine from an empty
 #   folder, the unzipped one on PATH: the same files as the Linux program's,
 #   and its launcher wgnuplot.exe runs gnuplot (a stand-in) on the script
-#   beside it, leaving no TWOPHMAP.pts behind.
+#   beside it, after twophmap-points has listed the operating points.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,17 +34,23 @@ sys_path=/usr/local/bin:/usr/bin:/bin
 
 # run_map NAME BIN_DIR [RUNNER...]: the default map from an empty folder,
 # with only BIN_DIR and the system folders on PATH; the folder is $work/NAME.
-# With a RUNNER (an emulator) BIN_DIR/twophmap is run through it.
+# With a RUNNER (an emulator) BIN_DIR/twophmap is run through it; without
+# one the folder holds an operating point, which the launcher must have
+# twophmap-points list.
 run_map() {
   local d=$work/$1 bin=$2 program=twophmap
   shift 2
   [ $# -eq 0 ] || program=$bin/twophmap
   mkdir -p "$d"
+  [ $# -ne 0 ] || printf '0.5 0.5 P\n' >"$d/TWOPHMAP.pts"
   (cd "$d" && printf '0,0\n0,0\n' |
     env -u COMSPEC -u DISPLAY -u WAYLAND_DISPLAY -u TWOPHMAP_WINDOW PATH="$bin:$sys_path" \
       "$@" "$program" >stdout 2>stderr; echo $? >status) || true
   [ "$(cat "$d/status")" = 0 ] || fail "$1: exit status $(cat "$d/status")"
   ! grep -q "launch was not successful" "$d/stdout" || fail "$1: $(grep -a "launch was not" "$d/stdout")"
+  if [ $# -eq 0 ] && ! grep -q '  bouchons  ' "$d/TWOPHMAP.reg" 2>/dev/null; then
+    fail "$1: the operating point was not listed in TWOPHMAP.reg"
+  fi
   if [ ! -f "$d/TWOPHMAP.png" ]; then
     fail "$1: no TWOPHMAP.png"
     sed 's/^/    /' "$d/stderr"
@@ -73,7 +79,7 @@ check_deb() {
   ! grep -q -e '^E:' -e '^Skipping' -e 'No packages selected' "$work/lintian.txt" ||
     fail "$label: lintian reports errors or did not check the package"
   dpkg-deb -x "$deb" "$dir"
-  for f in usr/bin/twophmap usr/bin/wgnuplot.exe usr/share/twophmap/TWOPHMAP.plt \
+  for f in usr/bin/twophmap usr/bin/wgnuplot.exe usr/bin/twophmap-points usr/share/twophmap/TWOPHMAP.plt \
       usr/share/man/man1/twophmap.1.gz usr/share/doc/twophmap/README.md \
       usr/share/doc/twophmap/copyright usr/share/doc/twophmap/changelog.Debian.gz; do
     [ -e "$dir/$f" ] || fail "$label: no $f"
@@ -129,7 +135,7 @@ else
   (cd "$work/zip" && cmake -E tar xf "$root/$zip")
   z=$(echo "$work"/zip/*)
   listing=$(cd "$z" && LC_ALL=C ls | tr '\n' ' ')
-  [ "$listing" = "LISEZMOI.txt TWOPHMAP.plt twophmap.exe wgnuplot.exe " ] || fail "zip: holds $listing"
+  [ "$listing" = "LISEZMOI.txt TWOPHMAP.plt twophmap-points.exe twophmap.exe wgnuplot.exe " ] || fail "zip: holds $listing"
   grep -q $'\r$' "$z/LISEZMOI.txt" || fail "zip: LISEZMOI.txt lacks Windows line ends"
   export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot -i >/dev/null 2>&1 || true
@@ -137,6 +143,7 @@ else
   # LISEZMOI.txt says; gnuplot is a stand-in that records how it was started
   # (tests/platform/wine/helper.exe sets the variables inside Wine).
   mkdir -p "$work/win-tools/gnuplot" "$work/zip-run"
+  printf '0.5 0.5 P\n' >"$work/zip-run/TWOPHMAP.pts"
   x86_64-w64-mingw32-g++ -O2 -static tests/platform/wine/helper.cpp -o "$work/win-tools/helper.exe"
   x86_64-w64-mingw32-g++ -O2 -static tests/standin/gnuplot_standin.cpp -o "$work/win-tools/gnuplot/gnuplot.exe"
   z_w=$(winepath -w "$z" 2>/dev/null)
@@ -150,8 +157,8 @@ else
   grep -qxF "cwd=$run_w" "$work/standin.log" || fail "zip: gnuplot did not run in the working folder"
   grep -qxF "arg3=$z_w\\TWOPHMAP.plt" "$work/standin.log" ||
     fail "zip: gnuplot did not run on the script beside the launcher: $(grep '^arg' "$work/standin.log" | tr '\n' ' ')"
-  [ ! -e "$work/zip-run/TWOPHMAP.pts" ] || fail "zip: a TWOPHMAP.pts was left behind"
-  for f in TWOPHMAP.out TWOPHMAP.plp; do
+  grep -qxF "arg2=pts_present=1" "$work/standin.log" || fail "zip: the launcher did not have the points read"
+  for f in TWOPHMAP.out TWOPHMAP.plp TWOPHMAP.reg; do
     cmp -s "$work/zip-run/$f" "$work/deb-run/$f" || fail "zip: $f differs from the Linux program's"
   done
 fi

@@ -127,12 +127,12 @@ grep -qxF 'cmd.exe /c wgnuplot.exe TWOPHMAP.plt'$'\r' "$d/interp.log" ||
 ! grep -q "launch was not" "$d/stdout" || fail "launch without COMSPEC: a launch failure was reported"
 
 echo "== Windows launcher (wgnuplot.exe) with the stand-in gnuplot"
-# The unzipped package's three files in a folder on PATH before gnuplot's;
+# The unzipped package's files in a folder on PATH before gnuplot's;
 # the stand-in gnuplot.exe records how it was started.
 x86_64-w64-mingw32-g++ -O2 -static tests/standin/gnuplot_standin.cpp -o "$aux/gnuplot.exe"
 pkg=$work/pkg
 mkdir -p "$pkg" "$work/gnuplot/bin"
-cp "$exe" "$root/build-win/wgnuplot.exe" "$root/gnuplot/TWOPHMAP.plt" "$pkg/"
+cp "$exe" "$root/build-win/wgnuplot.exe" "$root/build-win/twophmap-points.exe" "$root/gnuplot/TWOPHMAP.plt" "$pkg/"
 cp "$aux/gnuplot.exe" "$work/gnuplot/bin/"
 # A gnuplot.exe in the launcher's own folder must not be taken: this one
 # (the interpreter stand-in) would leave interp.log behind.
@@ -184,6 +184,10 @@ want own -e pts_present=0 TWOPHMAP.plt
 printf '0.5 0.5 P\r\n' >"$work/wl/points/TWOPHMAP.pts"
 wlaunch points "$gp_w" TWOPHMAP_WINDOW=0
 want points -e "pts_present=1; window=0" "$pkg_w\TWOPHMAP.plt"
+# twophmap-points.exe listed the point, with the bytes of the Linux build.
+[ "$(cat "$work/wl/points/TWOPHMAP.reg" 2>/dev/null)" = \
+  "  5.000000E-01  5.000000E-01  bouchons                       P" ] ||
+  fail "launcher points: TWOPHMAP.reg holds «$(cat "$work/wl/points/TWOPHMAP.reg" 2>/dev/null)»"
 wlaunch missing "$nowhere_w"
 tail -c 47 "$work/wl/missing/stdout" | grep -qF "$msg  1"$'\r' ||
   fail "launcher missing: standard output ends in «$(tail -c 47 "$work/wl/missing/stdout")»"
