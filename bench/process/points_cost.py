@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What operating points cost: a whole default run (the program, the
-launcher gnuplot/wgnuplot.exe and gnuplot drawing TWOPHMAP.png and
-TWOPHMAP.svg) with N points in TWOPHMAP.pts, against the same run without
+launcher gnuplot/wgnuplot.exe, twophmap-points and gnuplot drawing
+TWOPHMAP.png and TWOPHMAP.svg) with N points in TWOPHMAP.pts, against the same run without
 the file, in turn. The points are spread over the map and a little beyond
 it, one in ten labelled. For each N: the median extra CPU time (user +
 system of the whole process tree) over the pairs, and per point; the
@@ -59,7 +59,9 @@ def main():
     env = dict(os.environ)
     for name in ("COMSPEC", "DISPLAY", "WAYLAND_DISPLAY", "TWOPHMAP_WINDOW"):
         env.pop(name, None)
-    env["PATH"] = os.path.join(SOURCE, "plot") + ":" + env.get("PATH", "/usr/bin:/bin")
+    # The launcher of the source tree, and the points program it runs
+    # before gnuplot from the build.
+    env["PATH"] = os.path.join(SOURCE, "gnuplot") + ":" + build + ":" + env.get("PATH", "/usr/bin:/bin")
     work = tempfile.mkdtemp(prefix="twophmap-points-")
     try:
         answers = os.path.join(work, "answers")

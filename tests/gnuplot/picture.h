@@ -4,10 +4,12 @@
 // and the PNG's pixels.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef TW_HAVE_LIBPNG
@@ -181,6 +183,87 @@ inline Svg parse_svg(const std::string& s) {
   svg.logx = detail::number_after(s, "gnuplot_svg.plot_logaxis_x = ") == 1;
   svg.logy = detail::number_after(s, "gnuplot_svg.plot_logaxis_y = ") == 1;
   return svg;
+}
+
+// The boundaries of the map, taken back from TWOPHMAP.out (blocks E, G, F,
+// H, J) and TWOPHMAP.plp, and the flow pattern they give a point: what the
+// picture is judged by, written here apart from the program's own rules.
+struct Bounds {
+  double ugse = 0, umt = 0, u0 = 0, ugsj = 0, umh = 0;
+  double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
+  int larg = 0;
+  bool ok = false;  // five blocks read
+};
+
+namespace detail {
+
+inline std::vector<std::string> lines_of(const std::string& bytes) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string l = bytes.substr(at, end - at);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace detail
+
+inline Bounds bounds_of(const std::string& out, const std::string& plp) {
+  std::vector<std::vector<std::pair<double, double>>> blocks(1);
+  int empties = 0;
+  for (const auto& l : detail::lines_of(out)) {
+    if (l.empty()) {
+      if (++empties == 2 && !blocks.back().empty()) blocks.emplace_back();
+      continue;
+    }
+    empties = 0;
+    double a, b;
+    if (std::sscanf(l.c_str(), "%lf %lf", &a, &b) == 2) blocks.back().emplace_back(a, b);
+  }
+  if (blocks.back().empty()) blocks.pop_back();
+  Bounds r;
+  if (blocks.size() != 5) return r;
+  r.ok = true;
+  const auto& E = blocks[0];
+  const auto& F = blocks[2];
+  const auto& H = blocks[3];
+  const auto& J = blocks[4];
+  r.ugse = E[0].first;
+  for (auto p : E) r.ugse = std::max(r.ugse, p.first);
+  auto mean_sum = [](const std::vector<std::pair<double, double>>& v) {
+    double s = 0;
+    for (auto p : v) s += p.first + p.second;
+    return s / static_cast<double>(v.size());
+  };
+  r.umt = mean_sum(F);
+  r.umh = mean_sum(H);
+  r.u0 = (4.0 * r.ugse - r.umt) / std::pow(0.75, 1.5);
+  r.ugsj = J[0].first;
+  for (auto p : J) r.ugsj = std::min(r.ugsj, p.first);
+  for (const auto& l : detail::lines_of(plp)) {
+    std::sscanf(l.c_str(), " set xrange[%lf:%lf]", &r.xlo, &r.xhi);
+    std::sscanf(l.c_str(), " set yrange[%lf:%lf]", &r.ylo, &r.yhi);
+    std::sscanf(l.c_str(), " larg=%d", &r.larg);
+  }
+  return r;
+}
+
+// The gas velocity on the line of gas fraction a at liquid velocity y.
+inline double xfrac(const Bounds& b, double a, double y) {
+  return (std::pow(1 - a, 1.5) * b.u0 + y) * (a / (1 - a));
+}
+
+// The first rule that holds wins.
+inline std::string pattern(const Bounds& b, double x, double y) {
+  if (x >= b.ugsj) return "annulaire";
+  if (x + y >= b.umt && x < xfrac(b, 0.52, y)) return "bulles dispersées";
+  if (b.larg == 3 && x < xfrac(b, 0.25, y)) return "bulles";
+  if (x + y < b.umh) return "bouchons";
+  return "agité";
 }
 
 #ifdef TW_HAVE_LIBPNG

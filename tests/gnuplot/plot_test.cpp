@@ -82,8 +82,9 @@ Ranges ranges_of(const std::string& plp) {
 
 // What the two pictures must show: the curves that are drawn, each with its
 // title and colour, and none of the others; the axes' ranges of
-// TWOPHMAP.plp; the region names.
-void expect_map(const twt::TempDir& dir, int larg) {
+// TWOPHMAP.plp; the region names, each inside its own region by the
+// pattern rules, and no slug flow where the map leaves it no room.
+void expect_map(const twt::TempDir& dir, int larg, bool slug = true) {
   const std::string text = dir.read("TWOPHMAP.svg");
   const twp::Svg svg = twp::parse_svg(text);
   for (const auto& c : kCurves) {
@@ -96,7 +97,9 @@ void expect_map(const twt::TempDir& dir, int larg) {
       // The legend's sample and the curve itself.
       int paths = 0;
       for (const auto& s : g->strokes) paths += s == colour;
-      EXPECT_GE(paths, 2) << "curve not drawn in " << colour;
+      // A tube too short for slug flow has H left of the map: only its
+      // legend sample is drawn.
+      EXPECT_GE(paths, slug || c.title[0] != 'H' ? 2 : 1) << "curve not drawn in " << colour;
     }
     if (!drawn) {
       EXPECT_EQ(text.find(colour), std::string::npos) << "an undrawn curve's colour is in the SVG";
@@ -108,15 +111,29 @@ void expect_map(const twt::TempDir& dir, int larg) {
   EXPECT_NEAR(svg.axis_xmax / r.xhi, 1, 1e-9);
   EXPECT_NEAR(svg.axis_ymin / r.ylo, 1, 1e-9);
   EXPECT_NEAR(svg.axis_ymax / r.yhi, 1, 1e-9);
-  // The region names, inside the plot.
-  for (const char* name : {"Bulles dispersées", "Bouchons", "Agité", "(churn)", "Annulaire", "Bulles"}) {
+  // The region names, inside the plot and inside their regions.
+  const twp::Bounds b = twp::bounds_of(dir.read("TWOPHMAP.out"), dir.read("TWOPHMAP.plp"));
+  ASSERT_TRUE(b.ok);
+  const struct {
+    const char* name;
+    const char* pattern;
+    bool shown;
+  } regions[] = {{"Bulles dispersées", "bulles dispersées", true},
+                 {"Bouchons", "bouchons", slug},
+                 {"Agité", "agité", true},
+                 {"(churn)", "agité", true},
+                 {"Annulaire", "annulaire", true},
+                 {"Bulles", "bulles", larg == 3}};
+  for (const auto& r : regions) {
     bool found = false;
     for (const auto& t : svg.texts) {
-      if (t.text != name) continue;
+      if (t.text != r.name) continue;
       found = true;
-      EXPECT_TRUE(t.x > svg.xmin && t.x < svg.xmax && t.y > svg.ytop && t.y < svg.ybot) << name;
+      EXPECT_TRUE(t.x > svg.xmin && t.x < svg.xmax && t.y > svg.ytop && t.y < svg.ybot) << r.name;
+      const double x = svg.data_x(t.x), y = svg.data_y(t.y);
+      EXPECT_EQ(twp::pattern(b, x, y), r.pattern) << r.name << " at U_GS " << x << ", U_LS " << y;
     }
-    EXPECT_EQ(found, std::string(name) != "Bulles" || larg == 3) << name;
+    EXPECT_EQ(found, r.shown) << r.name;
   }
 #ifdef TW_HAVE_LIBPNG
   // The PNG shows the same curves: each drawn one's colour, no other's.
@@ -125,7 +142,7 @@ void expect_map(const twt::TempDir& dir, int larg) {
   for (const auto& c : kCurves) {
     const bool drawn = !c.wide_only || larg == 3;
     if (drawn) {
-      EXPECT_GE(px.count(c.colour), 100u) << c.title << " not in the PNG";
+      EXPECT_GE(px.count(c.colour), slug || c.title[0] != 'H' ? 100u : 1u) << c.title << " not in the PNG";
     } else {
       EXPECT_EQ(px.count(c.colour), 0u) << c.title << " in the PNG";
     }
@@ -164,6 +181,16 @@ TEST(Plot, DefaultAndWideTubeMaps) {
     SCOPED_TRACE("wide tube");
     expect_map(wide, 3);
   }
+}
+
+// A short tube leaves slug flow no room: churn reaches from the left, and
+// the map names no slug flow.
+TEST(Plot, ShortTubeShowsNoSlugFlow) {
+  REQUIRE_GNUPLOT();
+  twt::TempDir dir;
+  auto r = run_map(dir, "7,0.3\n0,0\n0,0\n");
+  EXPECT_EQ(r.status, 0);
+  expect_map(dir, 1, false);
 }
 
 // Other ranges reach the picture as they are in TWOPHMAP.plp.

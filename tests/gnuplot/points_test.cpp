@@ -51,66 +51,19 @@ std::vector<std::string> lines_of(const std::string& bytes) {
   return out;
 }
 
-// The boundaries of the map, taken back from TWOPHMAP.out (blocks E, G, F,
-// H, J) and TWOPHMAP.plp as the script takes them.
-struct Bounds {
-  double ugse = 0, umt = 0, u0 = 0, ugsj = 0, umh = 0;
-  double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
-  int larg = 0;
-};
+using twp::Bounds;
+using twp::pattern;
+using twp::xfrac;
 
 Bounds bounds_of(const twt::TempDir& dir) {
-  std::vector<std::vector<std::pair<double, double>>> blocks(1);
-  int empties = 0;
-  for (const auto& l : lines_of(dir.read("TWOPHMAP.out"))) {
-    if (l.empty()) {
-      if (++empties == 2 && !blocks.back().empty()) blocks.emplace_back();
-      continue;
-    }
-    empties = 0;
-    double a, b;
-    if (std::sscanf(l.c_str(), "%lf %lf", &a, &b) == 2) blocks.back().emplace_back(a, b);
-  }
-  if (blocks.back().empty()) blocks.pop_back();
-  EXPECT_EQ(blocks.size(), 5u);
-  Bounds r;
-  if (blocks.size() != 5) return r;
-  const auto& E = blocks[0];
-  const auto& F = blocks[2];
-  const auto& H = blocks[3];
-  const auto& J = blocks[4];
-  r.ugse = E[0].first;
-  for (auto p : E) r.ugse = std::max(r.ugse, p.first);
-  auto mean_sum = [](const std::vector<std::pair<double, double>>& v) {
-    double s = 0;
-    for (auto p : v) s += p.first + p.second;
-    return s / static_cast<double>(v.size());
-  };
-  r.umt = mean_sum(F);
-  r.umh = mean_sum(H);
-  r.u0 = (4.0 * r.ugse - r.umt) / std::pow(0.75, 1.5);
-  r.ugsj = J[0].first;
-  for (auto p : J) r.ugsj = std::min(r.ugsj, p.first);
-  for (const auto& l : lines_of(dir.read("TWOPHMAP.plp"))) {
-    std::sscanf(l.c_str(), " set xrange[%lf:%lf]", &r.xlo, &r.xhi);
-    std::sscanf(l.c_str(), " set yrange[%lf:%lf]", &r.ylo, &r.yhi);
-    std::sscanf(l.c_str(), " larg=%d", &r.larg);
-  }
-  return r;
+  const Bounds b = twp::bounds_of(dir.read("TWOPHMAP.out"), dir.read("TWOPHMAP.plp"));
+  EXPECT_TRUE(b.ok) << "TWOPHMAP.out does not hold five blocks";
+  return b;
 }
 
-// The gas velocity on the line of gas fraction a at liquid velocity y.
-double xfrac(const Bounds& b, double a, double y) {
-  return (std::pow(1 - a, 1.5) * b.u0 + y) * (a / (1 - a));
-}
-
-std::string pattern(const Bounds& b, double x, double y) {
-  if (x >= b.ugsj) return "annulaire";
-  if (x + y >= b.umt && x < xfrac(b, 0.52, y)) return "bulles dispersées";
-  if (b.larg == 3 && x < xfrac(b, 0.25, y)) return "bulles";
-  if (x + y < b.umh) return "bouchons";
-  return "agité";
-}
+// A label in the right part of the map (beyond 70 % of its width) stands
+// left of its point, anchored at its end.
+bool label_on_left(const Bounds& b, double x) { return std::log(x / b.xlo) / std::log(b.xhi / b.xlo) > 0.7; }
 
 std::size_t chars(const std::string& s) {
   std::size_t n = 0;
@@ -187,10 +140,12 @@ void expect_points_drawn(const twt::TempDir& dir, const Bounds& b, const std::ve
     found = false;
     for (const auto& t : texts) {
       const double dx = t.x - x;
-      const bool beside = t.anchor == "start" ? dx > 2 && dx < 15 : t.anchor == "end" && dx < -2 && dx > -15;
+      const bool beside = label_on_left(b, p.x) ? t.anchor == "end" && dx < -2 && dx > -15
+                                                : t.anchor == "start" && dx > 2 && dx < 15;
       found = found || (t.text == p.label && beside && std::fabs(t.y - y) <= 6);
     }
-    EXPECT_TRUE(found) << "label " << p.label << " not beside its marker";
+    EXPECT_TRUE(found) << "label " << p.label << " not beside its marker, "
+                       << (label_on_left(b, p.x) ? "anchored at its end" : "anchored at its start");
   }
   EXPECT_EQ(markers.size(), drawn) << "markers for points off the map, or missing";
   std::size_t label_texts = 0;
@@ -434,7 +389,8 @@ TEST(Points, LabelsLine) {
   twt::TempDir first;
   ASSERT_EQ(run_map(first, "0,0\n0,0\n").status, 0);
   const Bounds b = bounds_of(first);
-  const std::vector<Point> ps = {{0.5, 0.5, "Pompe 2"}, {50, 1, "droite"}, {0.1, 0.01, ""}};
+  const std::vector<Point> ps = {
+      {0.5, 0.5, "Pompe 2"}, {50, 1, "droite"}, {0.1, 0.01, ""}, {30, 5, "dit \"à droite\""}, {0.05, 5, "\"x\""}};
   struct Case {
     const char* lines;
     bool labels;
