@@ -390,7 +390,7 @@ TEST(Points, LabelsLine) {
   ASSERT_EQ(run_map(first, "0,0\n0,0\n").status, 0);
   const Bounds b = bounds_of(first);
   const std::vector<Point> ps = {
-      {0.5, 0.5, "Pompe 2"}, {50, 1, "droite"}, {0.1, 0.01, ""}, {30, 5, "dit \"à droite\""}, {0.05, 5, "\"x\""}};
+      {0.5, 0.5, "Pompe 2"}, {50, 1, "droite"}, {0.1, 0.01, ""}, {30, 5, "dit \"à droite\""}, {0.05, 5, "l'\"x\" d'ici"}};
   struct Case {
     const char* lines;
     bool labels;
