@@ -32,7 +32,7 @@ else()
   set(VERSION ${PROJECT_VERSION})
   set(DEB_VERSION ${PROJECT_VERSION}-${tw_deb_release})
   set(tw_gz)
-  foreach(name twophmap.1 wgnuplot.exe.1 changelog.Debian)
+  foreach(name twophmap.1 wgnuplot.exe.1 twophmap-points.1 changelog.Debian)
     configure_file(packaging/${name} ${tw_pkg}/${name} @ONLY)
     add_custom_command(OUTPUT ${tw_pkg}/${name}.gz
       COMMAND gzip -9nc ${tw_pkg}/${name} > ${tw_pkg}/${name}.gz
@@ -41,7 +41,8 @@ else()
     list(APPEND tw_gz ${tw_pkg}/${name}.gz)
   endforeach()
   add_custom_target(twophmap_docs ALL DEPENDS ${tw_gz})
-  install(FILES ${tw_pkg}/twophmap.1.gz ${tw_pkg}/wgnuplot.exe.1.gz DESTINATION share/man/man1)
+  install(FILES ${tw_pkg}/twophmap.1.gz ${tw_pkg}/wgnuplot.exe.1.gz ${tw_pkg}/twophmap-points.1.gz
+    DESTINATION share/man/man1)
   install(FILES README.md packaging/copyright ${tw_pkg}/changelog.Debian.gz
     DESTINATION share/doc/twophmap)
 endif()

@@ -12,7 +12,7 @@ tools/deps.sh want make gnuplot-nox
 
 build="${TWOPHMAP_BUILD:-build}"
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j2 --target twophmap >/dev/null
+cmake --build "$build" -j2 --target twophmap twophmap-points >/dev/null
 
 mkdir -p run
 cp gnuplot/TWOPHMAP.plt run/TWOPHMAP.plt
@@ -24,5 +24,6 @@ cd run
 # Without COMSPEC (and with no cmd.exe on PATH) the program hands its
 # command to /bin/sh, which finds the launcher on PATH.
 unset COMSPEC
-export PATH="$top/gnuplot:$PATH"
+# The launcher, and the operating-points program it runs, from the build.
+export PATH="$top/gnuplot:$top/$build:$PATH"
 exec "$top/$build/twophmap"
