@@ -85,6 +85,11 @@ def main():
 
             with_points()  # warm-up, not counted
             plain()
+            # A launcher or points program not found still ends the run with
+            # status 0: make sure both were measured drawing.
+            for d, f in ((pts_dir, "TWOPHMAP.reg"), (pts_dir, "TWOPHMAP.png"), (plain_dir, "TWOPHMAP.png")):
+                if not os.path.exists(os.path.join(d, f)):
+                    sys.exit(f"no {f} in {d}: launcher, twophmap-points or gnuplot not found")
             extra, a_cpu, b_cpu = [], [], []
             for _ in range(args.runs):
                 a = with_points()
