@@ -123,6 +123,7 @@ struct Tally {
   bool labels = true;
   unsigned long long points = 0, skipped = 0;
   bool any_line = false;
+  bool listed = false;  // TWOPHMAP.reg could be made
 };
 
 void script_tail(Writer& w, const Tally& t) {
@@ -180,7 +181,8 @@ void take_line(Tally& t, const Bounds& b, std::string_view text, bool too_long, 
   if (l.kind == Kind::Blank) return;
   if (!t.any_line) {
     t.any_line = true;
-    if (!create(g_reg, kReg)) say("TWOPHMAP.reg : écriture impossible, la liste des points n'est pas écrite");
+    t.listed = create(g_reg, kReg);
+    if (!t.listed) say("TWOPHMAP.reg : écriture impossible, la liste des points n'est pas écrite");
   }
   std::size_t n = 0;
   switch (l.kind) {
@@ -246,7 +248,8 @@ int run() {
     say("TWOPHMAP.pts : TWOPHMAP.out ou TWOPHMAP.plp illisible, les points ne sont pas tracés");
     return 1;
   }
-  bool drawn = create(g_draw, kDraw) && create(g_script, kDrawScript);
+  bool drawn = create(g_draw, kDraw);
+  drawn = create(g_script, kDrawScript) && drawn;
   put(g_draw, kDrawHead);
   put(g_script, kScriptHead);
 
@@ -267,7 +270,7 @@ int run() {
   os::close_file(pts);
   if (split_end(g_lines)) take_line(t, b, line_text(g_lines), g_lines.too_long, g_lines.number);
 
-  if (t.any_line && !finish(g_reg)) say("TWOPHMAP.reg : écriture impossible, la liste des points est incomplète");
+  if (t.any_line && !finish(g_reg) && t.listed) say("TWOPHMAP.reg : écriture impossible, la liste des points est incomplète");
   if (!read_ok) say("TWOPHMAP.pts : lecture interrompue, les points lus jusque-là seuls sont pris");
   // The console gets the first lines and the counts; TWOPHMAP.reg has all.
   char b2[160];

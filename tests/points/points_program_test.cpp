@@ -95,8 +95,9 @@ TEST(PointsProgram, LinesOfAnyLength) {
 }
 
 // Without TWOPHMAP.pts nothing is written, but the drawing an earlier run
-// left is emptied; without the map's files, or with a points file that is
-// a folder, it says so and fails, so that the launcher draws no points.
+// left is emptied; a list that cannot be written costs only the list;
+// without the map's files, or with a points file that is a folder, it says
+// so and fails, so that the launcher draws no points.
 TEST(PointsProgram, NothingToDraw) {
   twt::TempDir map;
   write_map(map);
@@ -119,6 +120,20 @@ TEST(PointsProgram, NothingToDraw) {
     EXPECT_EQ(r.err, "");
     EXPECT_NE(dir.read("TWOPHMAP.ptg").find("array ptscount[5] = [0, 0, 0, 0, 0]\n"), std::string::npos);
     EXPECT_EQ(dir.read("TWOPHMAP.ptd"), "");
+  }
+  {
+    // A list that cannot be written is said once; the points are drawn.
+    twt::TempDir dir;
+    for (const char* f : {"TWOPHMAP.out", "TWOPHMAP.plp"}) dir.write(f, map.read(f));
+    dir.write("TWOPHMAP.pts", "0.5 0.5 P\n");
+    ASSERT_EQ(mkdir(dir.file("TWOPHMAP.reg").c_str(), 0755), 0);
+    auto r = run_points(dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "TWOPHMAP.reg : écriture impossible, la liste des points n'est pas écrite\n"
+              "Points de fonctionnement (TWOPHMAP.reg) : 1\n"
+              "  5.000000E-01  5.000000E-01  bouchons                       P\n");
+    EXPECT_NE(dir.read("TWOPHMAP.ptd").find(" 3 1 \"P\"\n"), std::string::npos);
   }
   struct Case {
     const char* name;
