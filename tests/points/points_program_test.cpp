@@ -20,14 +20,13 @@ twt::RunResult run_points(const twt::TempDir& dir) {
   return twt::run(o);
 }
 
-// The program's two files for the default map, the launch left to fail.
+// The program's two files for the default map, the launch left to fail
+// (an interpreter that cannot start).
 void write_map(const twt::TempDir& dir) {
-  twt::TempDir empty;
   twt::RunOptions o;
   o.dir = dir.path;
   o.input = "0,0\n0,0\n";
-  o.env = {{"PATH", empty.path}};
-  o.unset_env = {"COMSPEC"};
+  o.env = {{"COMSPEC", dir.file("no-interpreter")}};
   ASSERT_EQ(twt::run(o).status, 0);
 }
 
