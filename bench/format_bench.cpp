@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "format/digits.h"
+#include "decimal/decimal.h"
 #include "io/fileio.h"
 #include "format/format.h"
 

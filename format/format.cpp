@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "numeric/text.h"
-#include "format/digits.h"
-#include "format/field.h"
+#include "format/edits.h"
 
 namespace tw {
 
@@ -45,46 +43,6 @@ Outcome fault(FormatFault f) {
 
 Outcome refused(os::Err e) {
   return Outcome{static_cast<int>(e)};
-}
-
-void edit_f(char* out, int w, int d, int k, double v) {
-  DecDigits dd = decimal_digits(v);
-  int ip = dd.zero ? 0 : dd.x + k;  // integer digits
-  if (ip < -d) {
-    // Below a tenth of the last place: no sign, no digit.
-    char* p = right_align(out, w, 1 + d);
-    if (p == nullptr) return;
-    *p++ = '.';
-    std::memset(p, '0', std::size_t(d));
-    return;
-  }
-  int x0 = dd.x;
-  round_digits(dd, ip + d);
-  ip += dd.x - x0;  // a carry adds an integer digit
-  bool minus = dd.neg && dd.n > 0;
-  bool lone_zero = ip == 0 && ip + d == 0;
-  int tl = int(minus) + (ip > 0 ? ip : int(lone_zero)) + 1 + d;
-  char* p = right_align(out, w, tl);
-  if (p == nullptr) return;
-  if (minus) *p++ = '-';
-  if (ip > 0) {
-    p = put_digits(p, dd, 0, ip);
-    *p++ = '.';
-    put_digits(p, dd, ip, d);
-  } else {
-    if (lone_zero) *p++ = '0';
-    *p++ = '.';
-    std::memset(p, '0', std::size_t(-ip));
-    p += -ip;
-    put_digits(p, dd, 0, d + ip);
-  }
-}
-
-void edit_i(char* out, int w, std::int32_t v) {
-  char tmp[21];
-  int tl = to_text_signed(v, tmp);
-  char* p = right_align(out, w, tl);
-  if (p != nullptr) std::memcpy(p, tmp, std::size_t(tl));
 }
 
 }  // namespace
@@ -162,13 +120,13 @@ Outcome format_run(Sink& sink, const Format& f, const Item* items, int n) {
         if (ed.kind == Edit::E)
           e_field(out, ed.a, ed.b, scale, it.r);
         else
-          edit_f(out, ed.a, ed.b, scale, it.r);
+          f_field(out, ed.a, ed.b, scale, it.r);
         break;
       }
       case Edit::I: {
         char* out = w.place(ed.a);
         if (out == nullptr) return fault(FormatFault::RecordTooLong);
-        edit_i(out, ed.a, it.i);
+        i_field(out, ed.a, it.i);
         break;
       }
       default: {  // A
@@ -176,12 +134,7 @@ Outcome format_run(Sink& sink, const Format& f, const Item* items, int n) {
         int fw = ed.a < 0 ? tl : ed.a;
         char* out = w.place(fw);
         if (out == nullptr) return fault(FormatFault::RecordTooLong);
-        if (tl >= fw) {
-          if (fw > 0) std::memcpy(out, it.s, std::size_t(fw));
-        } else {
-          char* p = blanks_before(out, fw, tl);
-          if (tl > 0) std::memcpy(p, it.s, std::size_t(tl));
-        }
+        a_field(out, fw, it.s, tl);
         break;
       }
     }

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "numeric/bigint.h"
+#include "decimal/decimal.h"
 #include "io/fileio.h"
 
 namespace tw {
@@ -132,45 +132,6 @@ int digit_value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
   return -1;
-}
-
-// ---------------------------------------------------------------------------
-// Exact decimal to double, in integers only: the program runs with
-// floating-point traps on, and 1e400 must be a failed read, not a trap.
-
-// q * 2^e2, plus a little more when sticky, rounded to the nearest double
-// (ties to even). False when the result is beyond the largest double.
-bool to_double(std::uint64_t q, int e2, bool sticky, bool neg, double* out) {
-  int b = 64 - std::countl_zero(q);
-  int ex = b - 1 + e2;
-  if (ex > 1023) return false;
-  bool normal = ex >= -1022;
-  int drop = normal ? b - 53 : -1074 - e2;
-  std::uint64_t m;
-  if (drop <= 0) {
-    m = q << -drop;
-  } else if (drop > 64) {
-    m = 0;
-  } else {
-    m = drop == 64 ? 0 : q >> drop;
-    std::uint64_t rem = drop == 64 ? q : q & ((std::uint64_t{1} << drop) - 1);
-    std::uint64_t half = std::uint64_t{1} << (drop - 1);
-    if (rem > half || (rem == half && (sticky || (m & 1)))) ++m;
-  }
-  std::uint64_t bits;
-  if (normal) {
-    if (m == (std::uint64_t{1} << 53)) {
-      m >>= 1;
-      ++ex;
-      if (ex > 1023) return false;
-    }
-    bits = (static_cast<std::uint64_t>(ex + 1023) << 52) | (m & ((std::uint64_t{1} << 52) - 1));
-  } else {
-    bits = m;  // 2^52 after a carry is the smallest normal, as wanted
-  }
-  if (neg) bits |= std::uint64_t{1} << 63;
-  *out = std::bit_cast<double>(bits);
-  return true;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -358,6 +319,7 @@ bool convert_real(const char* s, int len, double* out) {
 
   // Mantissa: keep at most 24 significant digits.
   constexpr int kSig = 24;
+  static_assert(kSig <= kMaxDecimalDigits);
   char sig[kSig];
   int nsig = 0, before_point = 0, leading_zeros = 0, digits = 0;
   bool point = false, nonzero = false;
@@ -401,49 +363,8 @@ bool convert_real(const char* s, int len, double* out) {
     if (esign) exp = -exp;
   }
 
-  if (!nonzero) {
-    *out = std::bit_cast<double>(neg ? std::uint64_t{1} << 63 : std::uint64_t{0});
-    return true;
-  }
-  // The value is d1.d2d3... times 10^lead.
-  int lead = before_point - leading_zeros + exp - 1;
-  if (lead > 308) return false;  // at least 1e309
-  if (lead < -325) {             // below half the smallest subnormal
-    *out = std::bit_cast<double>(neg ? std::uint64_t{1} << 63 : std::uint64_t{0});
-    return true;
-  }
-  int e10 = lead + 1 - nsig;  // value = digits * 10^e10
-
-  BigUInt m;
-  big_set(m, 0);
-  for (int k = 0; k < nsig; ++k) big_mul_add(m, 10, static_cast<std::uint64_t>(sig[k] - '0'));
-
-  std::uint64_t q = 0;
-  int e2 = 0;
-  bool sticky = false;
-  if (e10 >= 0) {
-    big_mul_pow10(m, e10);
-    int bits = big_bits(m);
-    int shift = bits > 64 ? bits - 64 : 0;
-    sticky = big_any_below(m, shift);
-    q = big_bits_from(m, shift);
-    e2 = shift;
-  } else {
-    BigUInt d;
-    big_set(d, 1);
-    big_mul_pow10(d, -e10);
-    // Scale so that the quotient lies in [2^62, 2^64).
-    int k = 63 + big_bits(d) - big_bits(m);
-    if (k >= 0)
-      big_shl(m, k);
-    else
-      big_shl(d, -k);
-    bool exact;
-    q = big_quotient(m, d, &exact);
-    sticky = !exact;
-    e2 = -k;
-  }
-  return to_double(q, e2, sticky, neg, out);
+  // The value is 0.d1d2... times 10^x.
+  return decimal_to_double(sig, nsig, before_point - leading_zeros + exp, neg, out);
 }
 
 ReadOutcome free_read(const Target* targets, int n) {

@@ -16,7 +16,8 @@
 #include <string>
 #include <utility>
 
-#include "format/digits.h"
+#include "decimal/decimal.h"
+#include "format/edits.h"
 
 namespace {
 

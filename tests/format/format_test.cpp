@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "format/digits.h"
+#include "decimal/decimal.h"
 #include "io/fileio.h"
 #include "format/format.h"
 #include "os/os.h"
