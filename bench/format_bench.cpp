@@ -60,7 +60,7 @@ void BM_Ours_Callback(benchmark::State& state, Values v) {
 // Through the real file layer, unit 6 on /dev/null.
 void BM_Ours_Unit(benchmark::State& state, Values v) {
   tw::fileio_reset();
-  tw::unit_open(6, "/dev/null", 9);
+  tw::unit_open(6, "/dev/null");
   const tw::Format& f = TW_FORMAT("(1p2e14.6)");
   for (auto _ : state) {
     tw::Item items[2] = {tw::it_real(v.x), tw::it_real(-1.0 / v.x)};

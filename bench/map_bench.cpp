@@ -46,7 +46,7 @@ const fs::path& work_dir() { return kDir; }
   frame_push(nullptr, __FILE_NAME__, __LINE__);
   st.params.values[4] = kPointsPerDecade;
   st.params.values[5] = kPointsPerDecade;
-  unit_open(kCurveUnit, "TWOPHMAP.out", 12);
+  unit_open(kCurveUnit, "TWOPHMAP.out");
   take_fluid(st.fluid, st.fq);
   take_map(st.params, st.grid);
   map_constants_g_ld_u0(st.fq, st.k);

@@ -38,7 +38,7 @@ void state_reset() {
   f.values[5] = 25.0;
   f.values[6] = 2.5;
   f.desc = "1pe12.3";
-  f.desc_len = 7;
+  f.desc_len = int(std::strlen(f.desc));
 
   ParamSet& p = st.params;
   put_text(p.title, "PARAMETRES DE LA CARTE");
@@ -55,7 +55,7 @@ void state_reset() {
   p.values[4] = 20.0;
   p.values[5] = 20.0;
   p.desc = "f12.5";
-  p.desc_len = 5;
+  p.desc_len = int(std::strlen(p.desc));
 }
 
 void take_fluid(const ParamSet& fluid, Fluid& q) {

@@ -22,9 +22,9 @@ void run_program() {
   frame_push(nullptr, __FILE_NAME__, __LINE__);
 
   TW_AT();
-  unit_open(kCurveUnit, "TWOPHMAP.out", 12);
+  unit_open(kCurveUnit, "TWOPHMAP.out");
   TW_AT();
-  unit_open(kPlotUnit, "TWOPHMAP.plp", 12);
+  unit_open(kPlotUnit, "TWOPHMAP.plp");
 
   ParamSet& fl = st.fluid;
   TW_AT();
@@ -70,7 +70,7 @@ void run_program() {
   unit_close(kPlotUnit);
 
   TW_AT();
-  int result = run_command("wgnuplot.exe TWOPHMAP.plt", 25);
+  int result = run_command("wgnuplot.exe TWOPHMAP.plt");
   TW_AT();
   if (result != 0) {
     const Item items[] = {it_int(result)};

@@ -41,27 +41,35 @@ os::Err text_end(Sink& s, std::size_t len, bool) {
   fail_file(stmt, num, to_text_signed(unit, num), e);
 }
 
+// The report's names for the console and for a text variable.
+constexpr std::string_view kConsoleName = "CON";
+constexpr std::string_view kInternalName = "internal";
+
+[[noreturn]] void console_refused(os::Err e) {
+  fail_file(Stmt::Write, kConsoleName.data(), int(kConsoleName.size()), e);
+}
+
 void console_outcome(const Outcome& o) {
-  if (o.faulted()) fail_format(o.fault(), "CON", 3);
-  if (o.err() != os::Err::None) fail_file(Stmt::Write, "CON", 3, o.err());
+  if (o.faulted()) fail_format(o.fault(), kConsoleName.data(), int(kConsoleName.size()));
+  if (o.err() != os::Err::None) console_refused(o.err());
 }
 
 void internal_outcome(const Outcome& o) {
-  if (o.faulted()) fail_format(o.fault(), "internal", 8);
+  if (o.faulted()) fail_format(o.fault(), kInternalName.data(), int(kInternalName.size()));
 }
 
 void console_put(const char* p, std::size_t n) {
-  os::Err e = files_console_put(p, n);
-  if (e != os::Err::None) fail_file(Stmt::Write, "CON", 3, e);
+  os::Err e = files_console_put({p, n});
+  if (e != os::Err::None) console_refused(e);
 }
 
 }  // namespace
 
-void unit_open(int unit, const char* name, int name_len) {
+void unit_open(int unit, std::string_view name) {
   if (files_connected(unit)) unit_close(unit);
   int shown = 0;
-  os::Err e = files_connect(unit, name, name_len, &shown);
-  if (e != os::Err::None) fail_file(Stmt::Open, name, shown, e);
+  os::Err e = files_connect(unit, name.data(), static_cast<int>(name.size()), &shown);
+  if (e != os::Err::None) fail_file(Stmt::Open, name.data(), shown, e);
 }
 
 void unit_close(int unit) {
@@ -112,7 +120,7 @@ long console_fetch(char* buf, std::size_t n) { return files_console_fetch(buf, n
 
 void console_read_start() {
   os::Err e = files_console_read_start();
-  if (e != os::Err::None) fail_file(Stmt::Write, "CON", 3, e);
+  if (e != os::Err::None) console_refused(e);
 }
 
 void console_line_end_consumed() { files_console_line_end_consumed(); }
@@ -141,7 +149,7 @@ void end_run(int status) {
     int unit = 0;
     if (files_unit_at(i, &unit)) unit_close(unit);
   }
-  if (os::Err e = files_console_break(); e != os::Err::None) fail_file(Stmt::Write, "CON", 3, e);
+  if (os::Err e = files_console_break(); e != os::Err::None) console_refused(e);
   finish_run(status);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "report/failure.h"
 #include "format/format.h"
@@ -13,7 +14,7 @@ namespace tw {
 
 // Files by unit number. An existing file is left untouched until its first
 // record is written; then it is cut and rewritten.
-void unit_open(int unit, const char* name, int name_len);
+void unit_open(int unit, std::string_view name);
 void unit_close(int unit);
 
 // Formatted writes. A refusal, of the format or of the system, ends the run

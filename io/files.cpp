@@ -169,7 +169,7 @@ os::Err console_end(Sink& s, std::size_t len, bool left_open) {
   os::Err e = os::Err::None;
   do {
     std::size_t k = len - from < kConsolePiece ? len - from : kConsolePiece;
-    e = files_console_put(out, n + k);
+    e = files_console_put({out, n + k});
     if (e != os::Err::None) break;
     from += k;
     out = rec + from;
@@ -329,10 +329,10 @@ void files_unit_sink(UnitSink& us, int unit) {
 
 Sink files_console_sink() { return Sink{g_con_buf + kLineStartMax, console_end, nullptr}; }
 
-os::Err files_console_put(const char* p, std::size_t n) {
-  if (g_con.dead || n == 0) return os::Err::None;
+os::Err files_console_put(std::string_view bytes) {
+  if (g_con.dead || bytes.empty()) return os::Err::None;
   std::size_t acc = 0;
-  os::Err e = os::write_all(os::std_handle(os::Std::Out), p, n, &acc);
+  os::Err e = os::write_all(os::std_handle(os::Std::Out), bytes.data(), bytes.size(), &acc);
   if (e != os::Err::None) g_con.dead = true;
   return e;
 }
@@ -341,7 +341,7 @@ os::Err files_console_break() {
   if (!g_con.pending) return os::Err::None;
   // Paid once, even when refused: the run is ending.
   g_con.pending = false;
-  return files_console_put("\r\n", 2);
+  return files_console_put("\r\n");
 }
 
 bool files_console_pending() { return g_con.pending; }
@@ -359,7 +359,7 @@ long files_console_fetch(char* buf, std::size_t n) {
 os::Err files_console_read_start() {
   if (!shared()) return os::Err::None;
   os::Err e = os::Err::None;
-  if (g_con.pending && !g_con.open) e = files_console_put("\r\n", 2);
+  if (g_con.pending && !g_con.open) e = files_console_put("\r\n");
   g_con.open = false;
   return e;
 }

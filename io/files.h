@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "os/os.h"
 #include "format/sink.h"
@@ -43,7 +44,7 @@ void files_unit_sink(UnitSink& us, int unit);
 // the record written in pieces of 132 characters.
 Sink files_console_sink();
 // Bytes to standard output as they are; refused once, silent afterwards.
-os::Err files_console_put(const char* p, std::size_t n);
+os::Err files_console_put(std::string_view bytes);
 // The line break still owed, if any.
 os::Err files_console_break();
 bool files_console_pending();

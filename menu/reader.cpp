@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <string_view>
 
 #include "decimal/decimal.h"
 #include "io/fileio.h"
@@ -262,14 +263,11 @@ ReadOutcome failed(Scan why) {
 }  // namespace
 
 bool convert_int(const char* s, int len, std::int32_t* out) {
-  static const char kMin[] = "-2147483648";
-  if (len == 11) {
-    bool same = true;
-    for (int i = 0; i < 11; ++i) same = same && s[i] == kMin[i];
-    if (same) {
-      *out = INT32_MIN;
-      return true;
-    }
+  // The one value whose magnitude is not an int32: taken as it is.
+  constexpr std::string_view kMin = "-2147483648";
+  if (std::string_view(s, std::size_t(len < 0 ? 0 : len)) == kMin) {
+    *out = INT32_MIN;
+    return true;
   }
   int i = 0;
   bool neg = false;

@@ -8,19 +8,18 @@ namespace tw {
 
 namespace {
 
-constexpr int kMaxCommand = 1024;
+constexpr std::size_t kMaxCommand = 1024;
 constexpr std::size_t kMaxInterpreter = 260;
 
 }  // namespace
 
-int run_command(const char* text, int len) {
-  if (text == nullptr || len < 0) len = 0;
-  while (len > 0 && text[len - 1] == ' ') --len;
-  if (len > kMaxCommand) return -1;
+int run_command(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.size() > kMaxCommand) return -1;
 
   char command[kMaxCommand + 1];
-  for (int i = 0; i < len; ++i) command[i] = text[i];
-  command[len] = '\0';
+  text.copy(command, text.size());
+  command[text.size()] = '\0';
 
   // One byte more than the longest name we accept, so that a name that is
   // too long is seen as such rather than cut.

@@ -111,7 +111,7 @@ TEST(FailurePosition, ReportsPointAtTheMarkedStatement) {
        {{"main program", {"map/curves.cpp", "require_end('E', ULS, gr.rL, mix.ULSE);"}}}},
       {"the curve file is a folder", "0,0\n0,0\n", Setup::CurveFileIsAFolder,
        "F6003: OPEN(TWOPHMAP.out)\r\n- cannot open file: is a directory",
-       {{"main program", {"driver/twophmap.cpp", "unit_open(kCurveUnit, \"TWOPHMAP.out\", 12);"}}}},
+       {{"main program", {"driver/twophmap.cpp", "unit_open(kCurveUnit, \"TWOPHMAP.out\");"}}}},
       {"no standard output (in the menu)", "0,0\n0,0\n", Setup::NoStandardOutput,
        "F6007: WRITE(CON)\r\n- cannot write file: bad file handle",
        {{"LIRE", {"menu/lire.cpp", "char head[kField];"}}, main_at_lire}},  // the title's steps

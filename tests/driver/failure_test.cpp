@@ -41,7 +41,7 @@ TEST(FailureReport, FileFailureInMainProgramAndInLire) {
   RunResult main_only = child(
       [] {
         main_frame();
-        tw::unit_open(6, "nodir/f.out", 11);
+        tw::unit_open(6, "nodir/f.out");
       },
       in_dir);
   ASSERT_EQ(main_only.status, 1);
@@ -200,7 +200,7 @@ TEST(FailureReport, EndOfRunWritesFilesAndOwedLineBreak) {
       [] {
         tw::fp_watch();
         main_frame();
-        tw::unit_open(7, "TWOPHMAP.plp", 12);
+        tw::unit_open(7, "TWOPHMAP.plp");
         const tw::Item x[] = {tw::it_real(0.02), tw::it_real(200)};
         tw::write_unit(7, TW_FORMAT(tw::kXRangeFormat), x, 2);
         tw::write_console(TW_FORMAT("(' shown')"), nullptr, 0);
@@ -274,7 +274,7 @@ TEST(FailureReport, PendingFlagIsReportedBeforeAFileRecord) {
   RunResult r = child(
       [] {
         main_frame();
-        tw::unit_open(6, "TWOPHMAP.out", 12);
+        tw::unit_open(6, "TWOPHMAP.out");
         tw::put_pair(1.0, 2.0);
         divide();
         tw::put_pair(3.0, 4.0);

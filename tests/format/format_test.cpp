@@ -615,7 +615,7 @@ TEST(FormatDeath, LongestRecordThroughAFile) {
   in_dir.dir = dir.path;
   twt::RunResult r = twt::run_layers(
       [] {
-        tw::unit_open(6, "long.out", 8);
+        tw::unit_open(6, "long.out");
         Item it = it_real(1.5);
         tw::write_unit(6, TW_FORMAT("(f2048.2)"), &it, 1);
         tw::write_unit(6, TW_FORMAT("(t2048,'ab')"), nullptr, 0);
@@ -636,7 +636,7 @@ const Item kReal = it_real(1);
 
 void bad_write_to_unit(const std::string& path) {
   tw::fileio_reset();
-  tw::unit_open(6, path.data(), int(path.size()));
+  tw::unit_open(6, path);
   tw::write_unit(6, TW_FORMAT("(i3)"), &kReal, 1);
 }
 

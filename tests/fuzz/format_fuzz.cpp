@@ -65,7 +65,7 @@ void one_write() {
       tw::write_text(g.text, g.text_len, g.f, g.items, g.n);
       break;
     case 1:
-      tw::unit_open(6, "F", 1);
+      tw::unit_open(6, "F");
       tw::write_unit(6, g.f, g.items, g.n);
       break;
     case 2:

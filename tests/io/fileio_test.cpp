@@ -22,7 +22,7 @@ RunResult child(const twt::TempDir& dir, const std::function<void()>& body, Chil
   return twt::run_layers(body, opt);
 }
 
-void open(int unit, const std::string& name) { tw::unit_open(unit, name.data(), static_cast<int>(name.size())); }
+void open(int unit, const std::string& name) { tw::unit_open(unit, name); }
 // One record of the text's characters, written as the program writes.
 void put(int unit, const std::string& rec) {
   const tw::Item it = tw::it_text(rec.data(), static_cast<std::int32_t>(rec.size()));

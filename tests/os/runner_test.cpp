@@ -43,7 +43,7 @@ void write_stub(const twt::TempDir& d, const std::string& name) {
   chmod(d.file(name).c_str(), 0755);
 }
 
-int run(const std::string& cmd) { return tw::run_command(cmd.data(), static_cast<int>(cmd.size())); }
+int run(const std::string& cmd) { return tw::run_command(cmd); }
 
 class RunnerTest : public ::testing::Test {
  protected:
@@ -68,7 +68,7 @@ TEST_F(RunnerTest, HandsOverSlashCAndTheTrimmedCommand) {
     EXPECT_EQ(dir.read("args.txt"), "/c\n" + c.arg + "\n") << c.text;
   }
   // The length given counts, not the NUL: what follows it is not part of it.
-  EXPECT_EQ(tw::run_command("echo hi   and more", 7), 0);
+  EXPECT_EQ(tw::run_command(std::string_view("echo hi   and more", 7)), 0);
   EXPECT_EQ(dir.read("args.txt"), "/c\necho hi\n");
 }
 
