@@ -143,6 +143,7 @@ DecDigits decimal_digits(double v) {
 }
 
 void round_digits(DecDigits& dd, int n) {
+  assert(n >= 0);
   if (n > 16) n = 16;
   if (n < 0) n = 0;
   if (dd.n <= n) return;

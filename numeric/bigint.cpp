@@ -1,6 +1,7 @@
 #include "numeric/bigint.h"
 
 #include <bit>
+#include <cassert>
 
 namespace tw {
 
@@ -23,6 +24,11 @@ void trim(BigUInt& b) {
 
 std::uint64_t limb(const BigUInt& b, int i) { return i >= 0 && i < b.n ? b.l[i] : 0; }
 
+// The limbs in use end on a non-zero limb.
+[[maybe_unused]] bool well_formed(const BigUInt& b) {
+  return b.n >= 0 && b.n <= BigUInt::kLimbs && (b.n == 0 || b.l[b.n - 1] != 0);
+}
+
 }  // namespace
 
 void big_set(BigUInt& b, std::uint64_t v) {
@@ -30,7 +36,10 @@ void big_set(BigUInt& b, std::uint64_t v) {
   b.n = v != 0 ? 1 : 0;
 }
 
+// Multiplication by one limb (Knuth's Algorithm M with a one-limb
+// multiplier), the addend as the first carry.
 bool big_mul_add(BigUInt& b, std::uint64_t m, std::uint64_t a) {
+  assert(well_formed(b));
   std::uint64_t carry = a;
   for (int i = 0; i < b.n; ++i) {
     u128 t = u128(b.l[i]) * m + carry;
@@ -49,26 +58,34 @@ bool big_mul_add(BigUInt& b, std::uint64_t m, std::uint64_t a) {
 }
 
 bool big_mul_pow5(BigUInt& b, int e) {
+  assert(e >= 0);
   for (; e >= 27; e -= 27)
     if (!big_mul_add(b, kPow5_27)) return false;
   return e == 0 || big_mul_add(b, small_pow(5, e));
 }
 
 bool big_mul_pow10(BigUInt& b, int e) {
+  assert(e >= 0);
   for (; e >= 19; e -= 19)
     if (!big_mul_add(b, kPow10_19)) return false;
   return e == 0 || big_mul_add(b, small_pow(10, e));
 }
 
 std::uint64_t big_quotient(const BigUInt& n, const BigUInt& d, bool* exact) {
+  assert(well_formed(n) && well_formed(d) && d.n > 0);
   int bd = big_bits(d);
+  assert(big_bits(n) <= bd + 64);  // needed for a quotient below 2^64
   if (bd <= 64) {  // n is then below 2^128
     u128 nn = (u128(limb(n, 1)) << 64) | limb(n, 0);
+    assert((nn / d.l[0]) >> 64 == 0);
     *exact = nn % d.l[0] == 0;
     return std::uint64_t(nn / d.l[0]);
   }
-  // The top 64 bits of d, top <= d / 2^sh < top + 1, give an estimate a
-  // few units low at most; the remainder then corrects it.
+  // The quotient is guessed from the leading limbs and corrected from the
+  // remainder, as in Knuth's Algorithm D (4.3.1). Its divisor is normalized
+  // the same way, but the guess comes from below: the top 64 bits of d,
+  // top <= d / 2^sh < top + 1, give an estimate never high and a few units
+  // low at most, so the correction only adds.
   int sh = bd - 64;
   std::uint64_t top = big_bits_from(d, sh);
   u128 head = (u128(big_bits_from(n, sh + 64)) << 64) | big_bits_from(n, sh);
@@ -86,6 +103,7 @@ std::uint64_t big_quotient(const BigUInt& n, const BigUInt& d, bool* exact) {
 }
 
 void big_shl(BigUInt& b, int s) {
+  assert(well_formed(b) && s >= 0);
   if (b.n == 0 || s <= 0) return;
   int limbs = s / 64;
   int bits = s % 64;
@@ -100,7 +118,9 @@ void big_shl(BigUInt& b, int s) {
   trim(b);
 }
 
+// Knuth's Algorithm S.
 void big_sub(BigUInt& a, const BigUInt& b) {
+  assert(well_formed(a) && well_formed(b) && big_cmp(a, b) >= 0);
   std::uint64_t borrow = 0;
   for (int i = 0; i < a.n; ++i) {
     std::uint64_t s = limb(b, i);
@@ -124,6 +144,7 @@ int big_bits(const BigUInt& b) {
 }
 
 std::uint64_t big_bits_from(const BigUInt& b, int sh) {
+  assert(sh >= 0);
   int li = sh / 64;
   int bi = sh % 64;
   u128 w = u128(limb(b, li)) | (u128(limb(b, li + 1)) << 64);
@@ -131,6 +152,7 @@ std::uint64_t big_bits_from(const BigUInt& b, int sh) {
 }
 
 bool big_any_below(const BigUInt& b, int sh) {
+  assert(sh >= 0);
   int li = sh / 64;
   for (int i = 0; i < li && i < b.n; ++i)
     if (b.l[i] != 0) return true;

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
 namespace tw {
 
+// "00" to "99": two digits a lookup, the table of the usual fast integer
+// formatting (as {fmt}'s format_decimal has it).
 struct DigitPairs {
   char c[200];
   constexpr DigitPairs() : c{} {
@@ -28,6 +31,7 @@ inline int decimal_length(std::uint64_t v) {
 // Writes exactly n decimal digits of v (v < 10^n, 1 <= n <= 20), with
 // leading zeros.
 inline void to_text_fixed(std::uint64_t v, char* out, int n) {
+  assert(n >= 1 && n <= 20 && decimal_length(v) <= n);
   char* p = out + n;
   // 64-bit steps only while the value needs them: 32-bit ones are cheaper.
   while (v > 0xffffffffu) {
@@ -67,8 +71,13 @@ inline int to_text(std::uint64_t v, char* out, int min_digits = 1) {
 
 // The eight digits of v < 10^8, leading zeros included, as ASCII in one
 // word, the first digit in the lowest byte: four independent lanes and a
-// few multiplies in place of a chain of divisions.
+// few multiplies in place of a chain of divisions. The lanes are SWAR
+// (SIMD within a register: Fisher & Dietz, "Compiling for SIMD Within a
+// Register", LCPC 1998), and each division by 100 or 10 is a multiply and
+// a shift by a rounded-up reciprocal (Granlund & Montgomery, "Division by
+// Invariant Integers using Multiplication", PLDI 1994).
 inline std::uint64_t eight_digits(std::uint32_t v) {
+  assert(v < 100000000u);
   // Two 32-bit lanes of four digits, then each lane / 100: four 16-bit
   // lanes of two digits, then each / 10 (the multipliers are exact below
   // 10^4 and 10^2, and no lane reaches the next).
