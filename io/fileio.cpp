@@ -36,26 +36,21 @@ os::Err text_end(Sink& s, std::size_t len, bool) {
 [[noreturn]] void unit_refused(Stmt stmt, int unit, os::Err e) {
   int len = 0;
   const char* name = files_name(unit, &len);
-  if (files_connected(unit)) fail_file(stmt, name, len, e);
+  if (files_connected(unit)) fail_file(stmt, {name, std::size_t(len)}, e);
   char num[21];
-  fail_file(stmt, num, to_text_signed(unit, num), e);
+  fail_file(stmt, {num, std::size_t(to_text_signed(unit, num))}, e);
 }
 
-// The report's names for the console and for a text variable.
-constexpr std::string_view kConsoleName = "CON";
-constexpr std::string_view kInternalName = "internal";
-
-[[noreturn]] void console_refused(os::Err e) {
-  fail_file(Stmt::Write, kConsoleName.data(), int(kConsoleName.size()), e);
-}
+// The console's name in a report.
+[[noreturn]] void console_refused(os::Err e) { fail_file(Stmt::Write, "CON", e); }
 
 void console_outcome(const Outcome& o) {
-  if (o.faulted()) fail_format(o.fault(), kConsoleName.data(), int(kConsoleName.size()));
+  if (o.faulted()) fail_format(o.fault(), "CON");
   if (o.err() != os::Err::None) console_refused(o.err());
 }
 
 void internal_outcome(const Outcome& o) {
-  if (o.faulted()) fail_format(o.fault(), kInternalName.data(), int(kInternalName.size()));
+  if (o.faulted()) fail_format(o.fault(), "internal");
 }
 
 void console_put(const char* p, std::size_t n) {
@@ -69,7 +64,7 @@ void unit_open(int unit, std::string_view name) {
   if (files_connected(unit)) unit_close(unit);
   int shown = 0;
   os::Err e = files_connect(unit, name.data(), static_cast<int>(name.size()), &shown);
-  if (e != os::Err::None) fail_file(Stmt::Open, name.data(), shown, e);
+  if (e != os::Err::None) fail_file(Stmt::Open, name.substr(0, std::size_t(shown)), e);
 }
 
 void unit_close(int unit) {
@@ -81,7 +76,7 @@ void unit_close(int unit) {
   const char* n = files_name(unit, &len);
   std::memcpy(name, n, static_cast<std::size_t>(len));
   os::Err e = files_disconnect(unit);
-  if (e != os::Err::None) fail_file(Stmt::Close, name, len, e);
+  if (e != os::Err::None) fail_file(Stmt::Close, {name, std::size_t(len)}, e);
 }
 
 // A write first reports a flag still pending (where the flags are read):
@@ -94,7 +89,7 @@ void write_unit(int unit, const Format& f, const Item* items, int n) {
   if (o.faulted()) {
     int len = 0;
     const char* name = files_name(unit, &len);
-    fail_format(o.fault(), name, len);
+    fail_format(o.fault(), {name, std::size_t(len)});
   }
   if (o.err() != os::Err::None) unit_refused(Stmt::Write, unit, o.err());
 }

@@ -245,16 +245,16 @@ void frame_pop() {
   point_here();
 }
 
-void fail_file(Stmt stmt, const char* name, int name_len, os::Err why) {
+void fail_file(Stmt stmt, std::string_view name, os::Err why) {
   fp_check();
   Reason rs = reason_of(why);
-  file_report(stmt, name, name_len, rs.number, stmt_verb(stmt), rs.text);
+  file_report(stmt, name.data(), int(name.size()), rs.number, stmt_verb(stmt), rs.text);
 }
 
-void fail_format(FormatFault fault, const char* name, int name_len) {
+void fail_format(FormatFault fault, std::string_view name) {
   fp_check();
   Reason rs = format_reason(fault);
-  file_report(Stmt::Write, name, name_len, rs.number, nullptr, rs.text);
+  file_report(Stmt::Write, name.data(), int(name.size()), rs.number, nullptr, rs.text);
 }
 
 void fp_watch() {

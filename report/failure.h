@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <string_view>
 
 #include "format/format.h"
 #include "os/os.h"
@@ -52,9 +53,9 @@ inline void frame_at(const char* file, int line) {
 enum class Stmt { Open, Write, Close };
 
 // A file-layer refusal on the named file (the console is "CON").
-[[noreturn]] void fail_file(Stmt stmt, const char* name, int name_len, os::Err why);
+[[noreturn]] void fail_file(Stmt stmt, std::string_view name, os::Err why);
 // A format text that cannot be read, or an item of the wrong kind for its edit.
-[[noreturn]] void fail_format(FormatFault fault, const char* name, int name_len);
+[[noreturn]] void fail_format(FormatFault fault, std::string_view name);
 // A floating-point trap (M6101, M6103, M6104), or the same failure found
 // in the flags.
 [[noreturn]] void fail_trap(os::Trap trap);

@@ -57,7 +57,7 @@ TEST(FailureReport, FileFailureInMainProgramAndInLire) {
     tw::frame_push("LIRE", "lire.cpp", 20);
     tw::frame_pop();
     tw::frame_at("lire.cpp", 77);
-    tw::fail_file(tw::Stmt::Write, "CON", 3, tw::os::Err::BrokenPipe);
+    tw::fail_file(tw::Stmt::Write, "CON", tw::os::Err::BrokenPipe);
   });
   ASSERT_EQ(in_lire.status, 1);
   EXPECT_EQ(in_lire.err,
@@ -76,25 +76,25 @@ TEST(FailureReport, Catalogue) {
     std::function<void()> fail;
     std::string text;
   } cases[] = {
-      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::NotFound); }, "F6001: OPEN(f)\r\n- cannot open file: no such file or directory"},
-      {[] { tw::fail_file(tw::Stmt::Write, "f", 1, E::Access); }, "F6002: WRITE(f)\r\n- cannot write file: permission denied"},
-      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::IsDir); }, "F6003: OPEN(f)\r\n- cannot open file: is a directory"},
-      {[] { tw::fail_file(tw::Stmt::Write, "f", 1, E::NoSpace); }, "F6004: WRITE(f)\r\n- cannot write file: disk full"},
-      {[] { tw::fail_file(tw::Stmt::Write, "f", 1, E::TooLarge); }, "F6005: WRITE(f)\r\n- cannot write file: file too large"},
-      {[] { tw::fail_file(tw::Stmt::Write, "CON", 3, E::BrokenPipe); }, "F6006: WRITE(CON)\r\n- cannot write file: broken pipe"},
-      {[] { tw::fail_file(tw::Stmt::Close, "f", 1, E::BadHandle); }, "F6007: CLOSE(f)\r\n- cannot close file: bad file handle"},
-      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::TooMany); }, "F6008: OPEN(f)\r\n- cannot open file: too many open files"},
-      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::ReadOnlyFs); }, "F6009: OPEN(f)\r\n- cannot open file: read-only file system"},
-      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::NameTooLong); }, "F6010: OPEN(f)\r\n- cannot open file: file name too long"},
-      {[] { tw::fail_file(tw::Stmt::Close, "f", 1, E::Io); }, "F6011: CLOSE(f)\r\n- cannot close file: input/output error"},
-      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::Other); }, "F6012: OPEN(f)\r\n- cannot open file: system error"},
-      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::BadName); }, "F6013: OPEN(f)\r\n- cannot open file: invalid file name"},
-      {[] { tw::fail_file(tw::Stmt::Open, "f", 1, E::LinkLoop); },
+      {[] { tw::fail_file(tw::Stmt::Open, "f", E::NotFound); }, "F6001: OPEN(f)\r\n- cannot open file: no such file or directory"},
+      {[] { tw::fail_file(tw::Stmt::Write, "f", E::Access); }, "F6002: WRITE(f)\r\n- cannot write file: permission denied"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", E::IsDir); }, "F6003: OPEN(f)\r\n- cannot open file: is a directory"},
+      {[] { tw::fail_file(tw::Stmt::Write, "f", E::NoSpace); }, "F6004: WRITE(f)\r\n- cannot write file: disk full"},
+      {[] { tw::fail_file(tw::Stmt::Write, "f", E::TooLarge); }, "F6005: WRITE(f)\r\n- cannot write file: file too large"},
+      {[] { tw::fail_file(tw::Stmt::Write, "CON", E::BrokenPipe); }, "F6006: WRITE(CON)\r\n- cannot write file: broken pipe"},
+      {[] { tw::fail_file(tw::Stmt::Close, "f", E::BadHandle); }, "F6007: CLOSE(f)\r\n- cannot close file: bad file handle"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", E::TooMany); }, "F6008: OPEN(f)\r\n- cannot open file: too many open files"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", E::ReadOnlyFs); }, "F6009: OPEN(f)\r\n- cannot open file: read-only file system"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", E::NameTooLong); }, "F6010: OPEN(f)\r\n- cannot open file: file name too long"},
+      {[] { tw::fail_file(tw::Stmt::Close, "f", E::Io); }, "F6011: CLOSE(f)\r\n- cannot close file: input/output error"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", E::Other); }, "F6012: OPEN(f)\r\n- cannot open file: system error"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", E::BadName); }, "F6013: OPEN(f)\r\n- cannot open file: invalid file name"},
+      {[] { tw::fail_file(tw::Stmt::Open, "f", E::LinkLoop); },
        "F6014: OPEN(f)\r\n- cannot open file: too many levels of symbolic links"},
-      {[] { tw::fail_format(tw::FormatFault::Syntax, "f", 1); }, "F6500: WRITE(f)\r\n- syntax error in format"},
-      {[] { tw::fail_format(tw::FormatFault::WrongItem, "f", 1); }, "F6501: WRITE(f)\r\n- data item of the wrong kind for its edit"},
-      {[] { tw::fail_format(tw::FormatFault::TooLong, "f", 1); }, "F6502: WRITE(f)\r\n- format too long"},
-      {[] { tw::fail_format(tw::FormatFault::RecordTooLong, "f", 1); }, "F6503: WRITE(f)\r\n- record too long"},
+      {[] { tw::fail_format(tw::FormatFault::Syntax, "f"); }, "F6500: WRITE(f)\r\n- syntax error in format"},
+      {[] { tw::fail_format(tw::FormatFault::WrongItem, "f"); }, "F6501: WRITE(f)\r\n- data item of the wrong kind for its edit"},
+      {[] { tw::fail_format(tw::FormatFault::TooLong, "f"); }, "F6502: WRITE(f)\r\n- format too long"},
+      {[] { tw::fail_format(tw::FormatFault::RecordTooLong, "f"); }, "F6503: WRITE(f)\r\n- record too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -160,7 +160,7 @@ TEST(FailureReport, RoutineAndMathFailures) {
       {[] { tw::fail_routine("**", tw::RoutineErr::Overflow); }, "M6203: MATH\r\n- **: OVERFLOW error"},
       {[] { tw::fail_math(6301, "sampling needs more than 100000000 points: Transtion E"); },
        "M6301: MATH\r\n- sampling needs more than 100000000 points: Transtion E"},
-      {[] { tw::fail_format(tw::FormatFault::WrongItem, "TWOPHMAP.out", 12); },
+      {[] { tw::fail_format(tw::FormatFault::WrongItem, "TWOPHMAP.out"); },
        "F6501: WRITE(TWOPHMAP.out)\r\n- data item of the wrong kind for its edit"},
   };
   for (const Case& c : cases) {
@@ -246,7 +246,7 @@ TEST(FailureReport, PendingFlagIsReportedByTheNextStep) {
       {"power", divide, [] { (void)tw::pw(-1.0, 0.5); }, divide_head},
       {"square root", divide, [] { (void)tw::sq(-1.0); }, divide_head},
       {"sampling check", divide, [] { tw::require_end('E', 0.0, 2.0, 1.0); }, divide_head},
-      {"file failure", divide, [] { tw::fail_file(tw::Stmt::Open, "f", 1, tw::os::Err::NotFound); }, divide_head},
+      {"file failure", divide, [] { tw::fail_file(tw::Stmt::Open, "f", tw::os::Err::NotFound); }, divide_head},
       {"M6301", divide, [] { tw::fail_math(6301, "x"); }, divide_head},
       {"LIRE called", divide, [] { tw::frame_push("LIRE", "lire.cpp", 20); }, divide_head},
   };
