@@ -57,8 +57,10 @@ function(tw_layer name folder)
   endif()
 endfunction()
 
-# The OS layer: tw_os_api is the interface (os.h); tw_os_posix or
-# tw_os_windows implements it for the platform. On POSIX the layer makes its
+# The OS layer: tw_os_api is the interface (os.h); tw_os_posix,
+# tw_os_windows or tw_os_wasi (the POSIX layer over a table of WASI's calls,
+# with os_wasi*.cpp for what WebAssembly does without: signals, traps,
+# processes) implements it for the platform. On POSIX the layer makes its
 # system calls through a table (os_posix_calls.h, target tw_os_posix_calls)
 # in which tw_os_memory, the tests' twin, puts calls of its own: scripted
 # faults and the standard streams in memory, over the same compiled layer.
@@ -72,6 +74,10 @@ function(tw_os_layer)
   if(WIN32)
     set(platform tw_os_windows)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/os/os_windows*.cpp)
+  elseif(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+    set(platform tw_os_wasi)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/os/os_wasi*.cpp)
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/os/os_posix.cpp)
   else()
     set(platform tw_os_posix)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/os/os_posix*.cpp)
@@ -85,6 +91,11 @@ function(tw_os_layer)
     add_library(tw_os_posix_calls INTERFACE)
     tw_headers(tw_os_posix_calls INTERFACE os/os_posix_calls.h)
     target_link_libraries(${platform} PRIVATE tw_os_posix_calls)
+  endif()
+  if(platform STREQUAL "tw_os_wasi")
+    # wasi-libc's <signal.h> names the signals only when asked to.
+    target_compile_definitions(tw_os_wasi PRIVATE _WASI_EMULATED_SIGNAL)
+  elseif(NOT WIN32)
     add_library(tw_os_memory STATIC ${CMAKE_SOURCE_DIR}/os/os_memory.cpp)
     target_link_libraries(tw_os_memory PUBLIC tw_os_api ${platform} PRIVATE tw_os_posix_calls)
     tw_headers(tw_os_memory PUBLIC os/os_memory.h)

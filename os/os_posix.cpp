@@ -78,6 +78,7 @@ int above_std(int fd, int* err) {
   return moved;
 }
 
+#if !defined(__wasi__)  // no signals in WASI: os_wasi.cpp
 TrapHandler g_trap_handler = nullptr;
 
 void on_sigfpe(int, siginfo_t* info, void*) {
@@ -96,9 +97,11 @@ void on_sigfpe(int, siginfo_t* info, void*) {
   calls.exit(1);
   ::_exit(1);  // a replacement that came back
 }
+#endif
 
 }  // namespace
 
+#if !defined(__wasi__)
 void init() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -116,6 +119,7 @@ bool is_char_device(Handle h) {
   if (calls.fstat(fd_of(h), &sb) != 0) return false;
   return S_ISCHR(sb.st_mode);
 }
+#endif
 
 namespace {
 
@@ -229,6 +233,7 @@ bool get_env(const char* name, char* buf, std::size_t cap, std::size_t* len) {
   return true;
 }
 
+#if !defined(__wasi__)
 void enable_fp_traps(TrapHandler handler) {
   g_trap_handler = handler;
   struct sigaction sa;
@@ -245,6 +250,7 @@ void enable_fp_traps(TrapHandler handler) {
   feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
 #endif
 }
+#endif
 
 void exit_process(int status) {
   calls.exit(status);
