@@ -3,9 +3,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the failure reports
 # of a build that reads the floating-point flags instead of trapping and of
 # one that finds them in its own arithmetic (as on WebAssembly), the short
-# fuzz runs, the Windows build under Wine, the arm64 build under
-# qemu-user, and the packages, where their tools are present. First installs
-# the Debian packages that the tests need.
+# fuzz runs, the Windows build under Wine, the arm64 build under qemu-user,
+# the WebAssembly module under Node, and the packages, where their tools are
+# present. First installs the Debian packages that the tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -15,7 +15,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # lists the same set.
 tools/deps.sh need --recommends cmake g++ make googletest libgtest-dev libpng-dev libbenchmark-dev \
   clang libclang-rt-14-dev gnuplot-nox g++-mingw-w64-x86-64 wine wine64 \
-  dpkg-dev file lintian tmux g++-aarch64-linux-gnu qemu-user
+  dpkg-dev file lintian tmux g++-aarch64-linux-gnu qemu-user \
+  lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs
 
 . tools/missing.sh
 # Marks every process this run starts, so that what it leaves behind can be
@@ -60,6 +61,9 @@ tools/wine_test.sh
 
 echo "== arm64 build under qemu-user"
 tools/arm64_test.sh
+
+echo "== WebAssembly module under Node"
+tools/wasm_test.sh
 
 echo "== packages: .deb, .tar.gz (amd64, arm64), install, Windows .zip"
 tools/package_test.sh
