@@ -4,7 +4,8 @@
 # module under Node beside the x86-64 build (build/twophmap) on the same
 # answers: the same files, console bytes, failure reports and exit statuses
 # over the parameter sets, the failure catalogue and random failing sets
-# (tools/failure_compare.sh), and the same launch results. Under Node no
+# (tools/failure_compare.sh), the same launch results, the same console in a
+# terminal, and the same pow bits from both C libraries. Under Node no
 # command can start: the module's launch gives -1, so the x86-64 program
 # runs with an interpreter that cannot start either. TWOPHMAP_POSIX names
 # another x86-64 build to compare with; TW_WASM_RANDOM the number of random
@@ -66,7 +67,7 @@ chmod +x "$work/x86-64" "$work/wasm"
 
 t=$SECONDS
 echo "== parameter sets and failures: x86-64 and the module under Node compared"
-tools/failure_compare.sh --cases tests/wine/cases.txt --cases tests/failures/cases.txt \
+tools/failure_compare.sh --cases tests/cases/runs.txt --cases tests/cases/failures.txt \
   --random "${TW_WASM_RANDOM:-300}" "$work/x86-64" -- "$work/wasm" ||
   fail "parameter sets and failures"
 echo "   compared in $((SECONDS - t)) s"
@@ -123,6 +124,17 @@ if command -v script >/dev/null 2>&1; then
 else
   missing script "console in a terminal"
 fi
+
+echo "== pow bits: the x86-64 and the WebAssembly C library"
+aux=$root/build-wasm/powfix
+mkdir -p "$aux"
+check_src=(tests/platform/powfix_check.cpp fpmath/powfix.cpp numeric/bigint.cpp)
+cxx_flags=(-std=c++20 -O2 -ffp-contract=off -I"$root")
+${CXX:-g++} "${cxx_flags[@]}" "${check_src[@]}" -o "$aux/powfix_check"
+clang++-14 --target=wasm32-wasi --sysroot=/usr -fno-exceptions "${cxx_flags[@]}" "${check_src[@]}" \
+  -o "$aux/powfix_check.wasm"
+. tools/powbits.sh
+pow_bits "$work" x86-64 wasm "$aux/powfix_check" -- "${runner[@]}" "$aux/powfix_check.wasm"
 
 echo "   WebAssembly part: $((SECONDS - start)) s"
 if [ "$failures" -ne 0 ]; then
