@@ -53,6 +53,7 @@ def main():
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--density", default="1e5")
     args = ap.parse_args()
+    args.module, args.native = os.path.abspath(args.module), os.path.abspath(args.native)
     with tempfile.TemporaryDirectory() as d:
         dense = f"0,0\n5,{args.density}\n6,{args.density}\n0,0\n".encode()
         wa, na = pairs(f"dense ({args.density} per decade)", args.runs, args.module, args.native, dense, d)
