@@ -3,6 +3,7 @@
 // and the worker's script are inside the page.
 import { parseAnswers, answersFragment } from "./answers.js";
 import { drawMap, PATTERNS } from "./svg.js";
+import { MAX_FILE } from "./limits.js";
 
 /* global WORKER_SOURCE */
 const MAX_PTS_BYTES = 64 << 20; // a larger TWOPHMAP.pts is refused
@@ -50,6 +51,34 @@ function transcriptText(transcript) {
   return transcript.map(([, bytes]) => dec.decode(bytes)).join("").replace(/\r\n/g, "\n");
 }
 
+// What a terminal shows for the program's bytes: a carriage return goes
+// back to the start of the line (what follows writes over it), a line feed
+// or form feed goes down a line, a tab to the next multiple of eight.
+function terminalText(transcript) {
+  const lines = [[]];
+  let row = 0, col = 0;
+  for (const [, bytes] of transcript) {
+    for (const ch of dec.decode(bytes)) {
+      if (ch === "\r") col = 0;
+      else if (ch === "\n") {
+        row++;
+        col = 0;
+      } else if (ch === "\f" || ch === "\v") row++;
+      else if (ch === "\b") col = Math.max(0, col - 1);
+      else if (ch === "\t") col = (col >> 3) * 8 + 8;
+      else {
+        while (lines.length <= row) lines.push([]);
+        const l = lines[row];
+        while (l.length < col) l.push(" ");
+        l[col++] = ch;
+        continue;
+      }
+      while (lines.length <= row) lines.push([]);
+    }
+  }
+  return lines.map((l) => l.join("")).join("\n");
+}
+
 // One run of the program: the answers typed (or linked) so far, from the
 // folder the last run left. Each new answer runs it again from the start.
 let session = { answers: [], files: new Map(), prefix: "", done: false, lines: [] };
@@ -58,7 +87,10 @@ let runner = null;
 let running = 0;
 let runId = 0;
 let stopTimer = 0;
-window.twophmapTimes = { answered: 0, drawn: 0 };
+// For the tests and the timing: when the last answer was given and the
+// map drawn, how many runs have ended and how many maps were drawn.
+const progress = { answered: 0, drawn: 0, ended: 0, maps: 0, placed: 0 };
+window.twophmapProgress = progress;
 
 function startRunner() {
   if (runner) runner.terminate();
@@ -85,7 +117,7 @@ function launch() {
   runner.postMessage({ type: "run", id: runId, answers: session.answers, files: session.files });
 }
 
-function newSession(lines) {
+function newSession(lines, note = "") {
   const answers = lines.map((l) => {
     const a = new Uint8Array(l.length + 1);
     a.set(l);
@@ -93,7 +125,7 @@ function newSession(lines) {
     return a;
   });
   session = { answers, files: folder, prefix: shown && !shown.endsWith("\n") ? shown + "\n" : shown, done: false };
-  say(status, "");
+  say(status, note, note !== "");
   launch();
 }
 
@@ -103,7 +135,7 @@ function answer(bytes) {
     return;
   }
   session.answers = [...session.answers, bytes];
-  window.twophmapTimes = { answered: performance.now(), drawn: 0 };
+  progress.answered = performance.now();
   launch();
 }
 
@@ -126,17 +158,21 @@ function onRun(r) {
     say(status, `Le programme n'a pas pu tourner : ${r.error}`, true);
     return;
   }
-  render(session.prefix + transcriptText(r.transcript));
+  render(session.prefix + terminalText(r.transcript));
   if (r.end.how === "waiting") {
-    say(status, "");
+    if (!status.classList.contains("bad")) say(status, "");
     line.focus();
     return;
   }
   session.done = true;
+  progress.ended++;
   folder = r.files;
   if (r.end.how === "crash") say(status, `Le programme s'est arrêté : ${r.end.message}. Entrée pour le relancer.`, true);
   else if (r.refused) say(status, `Carte non tracée : ${r.refused}. Entrée pour relancer le programme.`, true);
-  else say(status, `Programme terminé (code ${r.end.code}). Entrée pour le relancer.`);
+  else say(status, `Programme terminé (code ${r.end.code}). Entrée pour le relancer.`, r.end.code !== 0);
+  if (r.tooLarge.length) {
+    say(status, `${status.textContent} Écriture refusée : ${r.tooLarge.join(", ")} dépasserait ${MAX_FILE >> 20} Mo, la limite de cette page.`, true);
+  }
   if (r.map) showMap(r.map, session.answers);
   line.focus();
 }
@@ -188,7 +224,8 @@ function showMap(map, answers) {
   const lines = answers.filter((a) => a !== null).map((a) => (a[a.length - 1] === 10 ? a.subarray(0, a.length - 1) : a));
   current = { map, lines, points: null };
   redraw();
-  window.twophmapTimes.drawn = performance.now();
+  progress.drawn = performance.now();
+  progress.maps++;
   offer("dl-out", "TWOPHMAP.out", map.out);
   offer("dl-plp", "TWOPHMAP.plp", map.plp);
   const href = location.href.replace(/#.*$/, "") + answersFragment(lines);
@@ -314,6 +351,7 @@ async function placePoints() {
     say($("ptsmsg"), `Points non placés${r.error ? " : " + r.error : ""}.`, true);
     current.points = null;
     redraw();
+    progress.placed++;
     return;
   }
   const { list: rows, labels } = readPoints(r.ptd, r.ptg);
@@ -337,6 +375,7 @@ async function placePoints() {
   let msg = `${rows.length} point(s) sur la carte.`;
   if (list.length < rows.length) msg += ` ${list.length} marqueurs dessinés : les autres se confondent avec eux ou dépassent ${MAX_MARKS} ; tous sont dans TWOPHMAP.reg.`;
   say($("ptsmsg"), msg);
+  progress.placed++;
 }
 
 function takePoints(bytes, what) {
@@ -383,8 +422,7 @@ $("ptsplace").addEventListener("click", () => takePoints(enc.encode($("ptstext")
 function fromLink() {
   const r = parseAnswers(location.hash);
   if (r && r.error) {
-    say(status, r.error, true);
-    newSession([]);
+    newSession([], r.error);
     return;
   }
   newSession(r ? r.lines : []);

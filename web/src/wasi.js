@@ -1,6 +1,7 @@
 // Runs a WASI command module over an in-memory working folder, with the
 // console as a terminal: standard input and output are character devices,
 // and each read of standard input takes one answer (one typed line).
+import { MAX_FILE } from "./limits.js";
 import { WASI, WASIProcExit, Fd, File, OpenFile, PreopenDirectory, wasi } from "@bjorn3/browser_wasi_shim";
 
 // Thrown by a read when every answer has been taken: the run stops there and
@@ -53,6 +54,7 @@ class Screen extends Fd {
   }
 }
 
+
 // A file whose buffer grows by doubling: the shim's own copies the whole
 // file at every write, which a map of tens of megabytes cannot afford.
 class GrowingOpenFile extends OpenFile {
@@ -60,10 +62,14 @@ class GrowingOpenFile extends OpenFile {
     const f = this.file;
     const pos = Number(this.file_pos);
     const end = pos + data.byteLength;
+    if (end > MAX_FILE) {
+      f.refused = true;
+      return { ret: wasi.ERRNO_FBIG, nwritten: 0 };
+    }
     if (end > f.data.byteLength) {
       let buf = f.data.buffer;
-      if (end > buf.byteLength - f.data.byteOffset || f.data.byteOffset !== 0) {
-        const grown = new Uint8Array(Math.max(end, 2 * f.data.byteLength, 4096));
+      if (end > buf.byteLength || f.data.byteOffset !== 0) {
+        const grown = new Uint8Array(Math.min(MAX_FILE, Math.max(end, 2 * f.data.byteLength, 4096)));
         grown.set(f.data);
         buf = grown.buffer;
       }
@@ -121,7 +127,7 @@ export function run(module, { args, answers, files, imports = {} }) {
     else transcript.push([kind, [bytes.slice()]]);
   };
   const dir = folderOf(files);
-  const shim = new WASI(args, [], [new Keyboard(answers, put("i")), new Screen(put("o")), new Screen(put("e")), dir]);
+  const shim = new WASI(args, [], [new Keyboard(answers, put("i")), new Screen(put("o")), new Screen(put("e")), dir], { debug: false });
   const host = {};
   for (const [mod, fns] of Object.entries(imports)) {
     host[mod] = {};
@@ -137,7 +143,8 @@ export function run(module, { args, answers, files, imports = {} }) {
     else end = { how: "crash", message: String(e && e.message ? e.message : e) };
   }
   const joined = transcript.map(([k, parts]) => [k, concat(parts)]);
-  return { transcript: joined, end, dir };
+  const tooLarge = [...dir.dir.contents].filter(([, e]) => e.refused).map(([name]) => name);
+  return { transcript: joined, end, dir, tooLarge };
 }
 
 export function concat(parts) {

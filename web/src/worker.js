@@ -39,7 +39,7 @@ function runProgram({ answers, files }) {
     },
   };
   const r = run(program, { args: ["twophmap"], answers, files, imports });
-  return { transcript: r.transcript, end: r.end, map, refused, files: filesOf(r.dir) };
+  return { transcript: r.transcript, end: r.end, map, refused, tooLarge: r.tooLarge, files: filesOf(r.dir) };
 }
 
 // The operating points: the points program over the map's two files and
