@@ -16,7 +16,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 tools/deps.sh need --recommends cmake g++ make googletest libgtest-dev libpng-dev libbenchmark-dev \
   clang libclang-rt-14-dev gnuplot-nox g++-mingw-w64-x86-64 wine wine64 \
   dpkg-dev file lintian tmux g++-aarch64-linux-gnu qemu-user \
-  lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs
+  lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs npm chromium
 
 . tools/missing.sh
 # Marks every process this run starts, so that what it leaves behind can be
@@ -64,6 +64,9 @@ tools/arm64_test.sh
 
 echo "== WebAssembly module under Node"
 tools/wasm_test.sh
+
+echo "== the browser page"
+tools/web_test.sh
 
 echo "== packages: .deb, .tar.gz (amd64, arm64), install, Windows .zip"
 tools/package_test.sh

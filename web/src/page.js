@@ -151,6 +151,10 @@ function stop() {
 
 function onRun(r) {
   if (r.id !== running) return;
+  if (r.type === "partial") {
+    render(session.prefix + terminalText(r.transcript));
+    return;
+  }
   running = 0;
   clearTimeout(stopTimer);
   $("stop").hidden = true;

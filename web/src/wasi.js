@@ -18,12 +18,13 @@ function charDevice(rights) {
 // feed) or null for Ctrl-D at the start of a line: an empty read, the end
 // of the input. Each answer is echoed into the transcript when it is read.
 class Keyboard extends Fd {
-  constructor(answers, echo) {
+  constructor(answers, echo, onLast) {
     super();
     this.answers = answers;
     this.next = 0;
     this.rest = null;
     this.echo = echo;
+    this.onLast = onLast;
   }
   fd_fdstat_get() { return charDevice(wasi.RIGHTS_FD_READ); }
   fd_filestat_get() { return { ret: 0, filestat: new wasi.Filestat(0n, wasi.FILETYPE_CHARACTER_DEVICE, 0n) }; }
@@ -31,8 +32,9 @@ class Keyboard extends Fd {
     if (this.rest === null) {
       if (this.next >= this.answers.length) throw OUT_OF_ANSWERS;
       const a = this.answers[this.next++];
+      if (a !== null) this.echo(a);
+      if (this.next === this.answers.length) this.onLast();
       if (a === null) return { ret: 0, data: new Uint8Array(0) };
-      this.echo(a);
       this.rest = a;
     }
     const data = this.rest.subarray(0, size);
@@ -118,8 +120,10 @@ export function filesOf(dir) {
 // One run: answers (see Keyboard), the folder's files at the start
 // (name -> bytes), the host's imports beside WASI's. Returns the transcript
 // (a list of [kind, bytes], kind "o" output, "e" error output, "i" echoed
-// input), how the run ended and the folder afterwards.
-export function run(module, { args, answers, files, imports = {} }) {
+// input), how the run ended and the folder afterwards. onLast(transcript)
+// is told the transcript when the last answer has been read, before the
+// program goes on with it.
+export function run(module, { args, answers, files, imports = {}, onLast = () => {} }) {
   const transcript = [];
   const put = (kind) => (bytes) => {
     const last = transcript[transcript.length - 1];
@@ -127,7 +131,9 @@ export function run(module, { args, answers, files, imports = {} }) {
     else transcript.push([kind, [bytes.slice()]]);
   };
   const dir = folderOf(files);
-  const shim = new WASI(args, [], [new Keyboard(answers, put("i")), new Screen(put("o")), new Screen(put("e")), dir], { debug: false });
+  const joined = () => transcript.map(([k, parts]) => [k, concat(parts)]);
+  const keyboard = new Keyboard(answers, put("i"), () => onLast(joined()));
+  const shim = new WASI(args, [], [keyboard, new Screen(put("o")), new Screen(put("e")), dir], { debug: false });
   const host = {};
   for (const [mod, fns] of Object.entries(imports)) {
     host[mod] = {};
@@ -142,9 +148,8 @@ export function run(module, { args, answers, files, imports = {} }) {
     else if (e instanceof WASIProcExit) end = { how: "exit", code: e.code };
     else end = { how: "crash", message: String(e && e.message ? e.message : e) };
   }
-  const joined = transcript.map(([k, parts]) => [k, concat(parts)]);
   const tooLarge = [...dir.dir.contents].filter(([, e]) => e.refused).map(([name]) => name);
-  return { transcript: joined, end, dir, tooLarge };
+  return { transcript: joined(), end, dir, tooLarge };
 }
 
 export function concat(parts) {

@@ -14,7 +14,7 @@ function snapshot(dir, name) {
   return f && f.data ? f.data.slice() : null;
 }
 
-function runProgram({ answers, files }) {
+function runProgram({ id, answers, files }) {
   let map = null;
   let refused = null;
   const imports = {
@@ -38,7 +38,9 @@ function runProgram({ answers, files }) {
       },
     },
   };
-  const r = run(program, { args: ["twophmap"], answers, files, imports });
+  // The screens up to the last answer are shown while the map is computed.
+  const onLast = (transcript) => self.postMessage({ type: "partial", id, transcript });
+  const r = run(program, { args: ["twophmap"], answers, files, imports, onLast });
   return { transcript: r.transcript, end: r.end, map, refused, tooLarge: r.tooLarge, files: filesOf(r.dir) };
 }
 

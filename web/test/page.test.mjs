@@ -6,6 +6,7 @@
 //   TW_PAGE      the built page (build-wasm/twophmap.html)
 //   TW_NATIVE    the native program (build/twophmap)
 //   TW_NATIVE_POINTS  the native points program (build/twophmap-points)
+//   TW_PAGE_POINTS    0 when the page was built without the points program
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -164,7 +165,9 @@ test("a failure the program finds itself: its report in the console", () => fail
 test("floating-point failures: their reports in the console", { todo: "floating-point failures without traps" },
   () => failures([["0,0", "5,0", "0,0"], ["0,0", "3,-1", "0,0"]]));
 
-test("operating points: markers where they belong in their pattern's colour, TWOPHMAP.reg as on the desktop", async () => {
+const noPoints = process.env.TW_PAGE_POINTS === "0" && "the page was built without the points program";
+
+test("operating points: markers where they belong in their pattern's colour, TWOPHMAP.reg as on the desktop", { skip: noPoints }, async () => {
   const lines = ["6,50", "0,0", "0,0"];
   const pts = Buffer.from("\ufeff# U_GS U_LS label\n0.5 0.2 Pompe 2, été\n12 0.05\n0.05 0.01 bulle\n0.3 5 \"quoted\"\n" +
     "1,5 0.2\n-1 1\n500 1 hors\n50 1e-1 anneau\n");
@@ -175,11 +178,9 @@ test("operating points: markers where they belong in their pattern's colour, TWO
   const want = native(lines);
   const reg = await download(page, "dl-reg");
   assert.equal(reg.name, "TWOPHMAP.reg");
-  if (existsSync(NATIVE_POINTS)) {
-    const desk = nativePoints(want.dir, pts);
-    assert.ok(reg.bytes.equals(desk.reg), `TWOPHMAP.reg:\n${reg.bytes}\nwanted:\n${desk.reg}`);
-    assert.equal((await page.textContent("#ptslog")).trim(), desk.stderr.trim());
-  }
+  const desk = nativePoints(want.dir, pts);
+  assert.ok(reg.bytes.equals(desk.reg), `TWOPHMAP.reg:\n${reg.bytes}\nwanted:\n${desk.reg}`);
+  assert.equal((await page.textContent("#ptslog")).trim(), desk.stderr.trim());
   // Each point of TWOPHMAP.reg on the map: a marker at its place (from the
   // plot frame and the ranges) in its pattern's colour.
   const plp = want.plp.toString();
@@ -211,7 +212,7 @@ test("operating points: markers where they belong in their pattern's colour, TWO
   await page.close();
 });
 
-test("bad input: a dense map, a million-line or binary TWOPHMAP.pts, a 100 MB paste; the page stays responsive", async () => {
+test("a dense map (36 MB): the page stays responsive, the file is exact, the drawing thinned", async () => {
   const lines = ["0,0", "5,100000", "6,100000", "0,0"];
   const page = await open(fragmentOf(lines));
   // While the program computes, the page answers at once.
@@ -223,10 +224,18 @@ test("bad input: a dense map, a million-line or binary TWOPHMAP.pts, a 100 MB pa
   assert.equal(want.out.length, 36179425);
   assert.ok((await download(page, "dl-out")).bytes.equals(want.out), "the dense map's TWOPHMAP.out");
   assert.ok((await page.$eval("#map svg", (s) => s.outerHTML.length)) < 2e6, "the drawing is thinned");
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("bad points: a million lines, binary bytes, a 100 MB paste; the page stays responsive and keeps its map", { skip: noPoints }, async () => {
+  const page = await open(fragmentOf(["0,0", "0,0"]));
+  await until(page, "maps", 1);
 
   const big = Buffer.alloc(1e6 * 14);
   for (let i = 0; i < 1e6; i++) big.write(`${(0.1 + (i % 1000) * 0.01).toFixed(2).padStart(5)} ${(0.01 + (i % 997) * 0.001).toFixed(3)}\n`.padStart(14), i * 14);
   await page.setInputFiles("#ptsfile", { name: "big.pts", mimeType: "text/plain", buffer: big });
+  await page.waitForFunction(() => document.getElementById("ptsmsg").textContent.includes("en cours"));
   const t2 = Date.now();
   await page.evaluate(() => 1);
   assert.ok(Date.now() - t2 < 1000);
