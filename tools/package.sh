@@ -2,7 +2,8 @@
 # Builds the packages into dist/: the Debian package and the .tar.gz from a
 # release build (build-pkg/), the same two for arm64 from a release cross
 # build (build-arm64-pkg/), and the Windows .zip from the MinGW build
-# (build-win/, the `windows` preset).
+# (build-win/, the `windows` preset), and the browser page twophmap.html
+# from the WebAssembly build (build-wasm/, the `wasm` preset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -47,5 +48,16 @@ elif [ "${CI:-}" = "true" ]; then
   exit 1
 else
   echo "skipped: the Windows .zip (x86_64-w64-mingw32-g++ not installed)"
+fi
+echo "== browser page (build-wasm/)"
+if command -v clang++-14 >/dev/null 2>&1 && command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then
+  cmake --preset wasm >/dev/null
+  cmake --build build-wasm -j2 --target web
+  cp build-wasm/twophmap.html dist/
+elif [ "${CI:-}" = "true" ]; then
+  echo "error: clang++-14, node or npm is missing (CI must install them)" >&2
+  exit 1
+else
+  echo "skipped: the browser page (clang++-14, node or npm not installed)"
 fi
 ls -l "$root/dist"

@@ -284,6 +284,8 @@ let pointsWorker = null;
 const pointsJobs = new Map();
 let jobId = 0;
 
+// The points worker keeps the map's two files; each job sends the points.
+let pointsMap = null;
 function pointsJob(ptsBytes) {
   if (!pointsWorker) {
     pointsWorker = new Worker(workerUrl);
@@ -294,10 +296,14 @@ function pointsJob(ptsBytes) {
       if (done) done(ev.data);
     };
   }
+  if (pointsMap !== current.map) {
+    pointsMap = current.map;
+    pointsWorker.postMessage({ type: "map", out: current.map.out, plp: current.map.plp });
+  }
   const id = ++jobId;
   return new Promise((resolve) => {
     pointsJobs.set(id, resolve);
-    pointsWorker.postMessage({ type: "points", id, out: current.map.out, plp: current.map.plp, pts: ptsBytes });
+    pointsWorker.postMessage({ type: "points", id, pts: ptsBytes });
   });
 }
 

@@ -48,8 +48,10 @@ function runProgram({ id, answers, files }) {
 // TWOPHMAP.pts. It writes TWOPHMAP.reg (every point, with its pattern),
 // TWOPHMAP.ptd (the points on the map), TWOPHMAP.ptg (whether labels are
 // shown, and the labels set one by one) and prints its lines.
-function runPoints({ out, plp, pts }) {
-  const files = new Map([["TWOPHMAP.out", out], ["TWOPHMAP.plp", plp], ["TWOPHMAP.pts", pts]]);
+let mapFiles = null;
+
+function runPoints({ pts }) {
+  const files = new Map([["TWOPHMAP.out", mapFiles.out], ["TWOPHMAP.plp", mapFiles.plp], ["TWOPHMAP.pts", pts]]);
   const r = run(points, { args: ["twophmap-points"], answers: [], files });
   const after = filesOf(r.dir);
   const get = (name) => after.get(name) || null;
@@ -75,6 +77,10 @@ self.onmessage = (ev) => {
     if (m.type === "init") {
       program = m.program;
       points = m.points || null;
+      return;
+    }
+    if (m.type === "map") {
+      mapFiles = { out: m.out, plp: m.plp };
       return;
     }
     if (m.type === "run") reply = { type: "run", id: m.id, ...runProgram(m) };
