@@ -24,7 +24,7 @@ const f1 = (v) => (Math.round(v * 10) / 10).toString();
 
 // Text with subscripts: pieces are strings, or [string] for a subscript.
 function rich(pieces) {
-  return pieces.map((p) => (typeof p === "string" ? esc(p) : `<tspan baseline-shift="sub" font-size="8.5">${esc(p[0])}</tspan>`)).join("");
+  return pieces.map((p) => (typeof p === "string" ? esc(p) : `<tspan baseline-shift="sub" font-size="10">${esc(p[0])}</tspan>`)).join("");
 }
 
 // Where things go, for a map of these settings and this many legend rows.
@@ -57,7 +57,7 @@ function ticks(lo, hi) {
   return { major, minor };
 }
 
-const sup = (k) => `10<tspan dy="-6" font-size="8.5">${k}</tspan>`;
+const sup = (k) => `10<tspan dy="-7" font-size="10">${k}</tspan>`;
 
 // Region names, placed from where the curves meet.
 function regions(settings, c) {
@@ -130,9 +130,9 @@ export function drawMap(map, points) {
   const lab = [];
   const xl = tx.major.length ? tx.major : tx.minor;
   const yl = ty.major.length ? ty.major : ty.minor;
-  for (const [v, k, m] of xl) lab.push(`<text x="${f1(f.px(v))}" y="${B + 22}" text-anchor="middle">${m === 1 ? sup(k) : esc(v.toPrecision(1))}</text>`);
-  for (const [v, k, m] of yl) lab.push(`<text x="${L - 8}" y="${f1(f.py(v) + 4)}" text-anchor="end">${m === 1 ? sup(k) : esc(v.toPrecision(1))}</text>`);
-  o.push(`<g class="ticlabels" font-size="12">${lab.join("")}</g>`);
+  for (const [v, k, m] of xl) lab.push(`<text x="${f1(f.px(v))}" y="${B + 24}" text-anchor="middle">${m === 1 ? sup(k) : esc(v.toPrecision(1))}</text>`);
+  for (const [v, k, m] of yl) lab.push(`<text x="${L - 8}" y="${f1(f.py(v) + 5)}" text-anchor="end">${m === 1 ? sup(k) : esc(v.toPrecision(1))}</text>`);
+  o.push(`<g class="ticlabels" font-size="14">${lab.join("")}</g>`);
   // Curves, each with its title beginning with its letter.
   const lines = [];
   for (const [k, colour, title] of curves) {
@@ -148,7 +148,7 @@ export function drawMap(map, points) {
   for (const [text, x, y] of regions(s, c)) {
     const px = f.px(x), py = f.py(y) + 4 - (text.length - 1) * 7.5;
     const spans = text.map((l, i) => `<tspan x="${f1(px)}" dy="${i ? 15 : 0}">${esc(l)}</tspan>`).join("");
-    names.push(`<text class="region" x="${f1(px)}" y="${f1(py)}" text-anchor="middle" font-size="13">${spans}</text>`);
+    names.push(`<text class="region" x="${f1(px)}" y="${f1(py)}" text-anchor="middle" font-size="14">${spans}</text>`);
   }
   o.push(`<g class="regions">${names.join("")}</g>`);
   // Operating points: markers in their pattern's colour, then the labels.
@@ -167,17 +167,18 @@ export function drawMap(map, points) {
     o.push(`<g class="points" clip-path="url(#plotarea)">${m.join("")}</g><g class="labels">${lb.join("")}</g>`);
   }
   // Titles and the legend.
-  o.push(`<text x="${W / 2}" y="26" text-anchor="middle" font-size="13">Carte d'écoulement de Taitel et Dukler</text>`);
-  o.push(`<text x="${W / 2}" y="44" text-anchor="middle" font-size="10">écoulement ascendant gaz-liquide en tube vertical, ${esc(tube)}</text>`);
-  o.push(`<text x="${(L + R) / 2}" y="${B + 48}" text-anchor="middle" font-size="12">Vitesse superficielle du gaz U<tspan baseline-shift="sub" font-size="9">GS</tspan> (m/s)</text>`);
-  o.push(`<text transform="translate(20,${(T + B) / 2}) rotate(-90)" text-anchor="middle" font-size="12">Vitesse superficielle du liquide U<tspan baseline-shift="sub" font-size="9">LS</tspan> (m/s)</text>`);
+  o.push(`<text x="${W / 2}" y="31" text-anchor="middle" font-size="14">Carte d'écoulement de Taitel et Dukler</text>`);
+  o.push(`<text x="${W / 2}" y="49" text-anchor="middle" font-size="11.5">écoulement ascendant gaz-liquide en tube vertical, ${esc(tube)}</text>`);
+  o.push(`<text x="${(L + R) / 2}" y="${B + 50}" text-anchor="middle" font-size="14">Vitesse superficielle du gaz U<tspan baseline-shift="sub" font-size="10">GS</tspan> (m/s)</text>`);
+  o.push(`<text transform="translate(22,${(T + B) / 2}) rotate(-90)" text-anchor="middle" font-size="14">Vitesse superficielle du liquide U<tspan baseline-shift="sub" font-size="10">LS</tspan> (m/s)</text>`);
   const lw = 904, colw = lw / cols;
+  // Filled column by column, as the desktop's legend.
   const items = legend.map((e, i) => {
-    const x = 52 + 10 + (i % cols) * colw, y = f.legendTop + 8 + 19 * Math.floor(i / cols) + 10;
+    const x = 52 + 10 + Math.floor(i / rows) * colw, y = f.legendTop + 8 + 19 * (i % rows) + 10;
     const sample = e.kind === "line"
       ? `<path d="M${f1(x)},${y}h36" stroke="${e.colour}" stroke-width="2.5"/>`
       : `<circle cx="${f1(x + 18)}" cy="${y}" r="4" fill="${e.colour}"/>`;
-    return `${sample}<text x="${f1(x + 46)}" y="${y + 4}" font-size="12">${e.text}</text>`;
+    return `${sample}<text x="${f1(x + 46)}" y="${y + 5}" font-size="14">${e.text}</text>`;
   });
   o.push(`<g class="legend"><rect x="52" y="${f.legendTop}" width="${lw}" height="${8 + 19 * rows}" fill="white" stroke="#999999"/>${items.join("")}</g>`);
   o.push(`</svg>`);
