@@ -161,7 +161,7 @@ export function drawMap(map, points) {
       m.push(`<circle class="point" cx="${f1(x)}" cy="${f1(y)}" r="4" fill="${colour}" data-pattern="${esc(PATTERNS[p.pattern][0])}"><title>${esc((p.label ? p.label + " : " : "") + PATTERNS[p.pattern][0])}</title></circle>`);
       if (points.labels && p.label) {
         const left = (x - L) / (R - L) > 0.7;
-        lb.push(`<text x="${f1(left ? x - 8 : x + 8)}" y="${f1(y + 4)}" text-anchor="${left ? "end" : "start"}">${esc(p.label)}</text>`);
+        lb.push(`<text x="${f1(left ? x - 8 : x + 8)}" y="${f1(y + 4)}" text-anchor="${left ? "end" : "start"}" font-size="13">${esc(p.label)}</text>`);
       }
     }
     o.push(`<g class="points" clip-path="url(#plotarea)">${m.join("")}</g><g class="labels">${lb.join("")}</g>`);
