@@ -7,7 +7,7 @@
 //   TW_NATIVE    the native program (build/twophmap)
 //   TW_NATIVE_POINTS  the native points program (build/twophmap-points)
 //   TW_PAGE_POINTS    0 when the page was built without the points program
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, writeFileSync, rmSync, existsSync } from "node:fs";
@@ -22,15 +22,11 @@ const NATIVE_POINTS = resolve(process.env.TW_NATIVE_POINTS || "build/twophmap-po
 // The desktop's colours of the patterns (TWOPHMAP.plt).
 const COLOURS = { "bulles dispersées": "#17becf", bulles: "#8c564b", bouchons: "#e377c2", agité: "#000000", annulaire: "#bcbd22" };
 
+// One browser for all the checks below, each a subtest of this one.
 let browser;
 const temps = [];
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  for (const t of temps) rmSync(t, { recursive: true, force: true });
-});
+const checks = [];
+const check = (name, options, fn) => checks.push([name, fn ? options : {}, fn || options]);
 
 function tempDir() {
   const d = mkdtempSync(join(tmpdir(), "tw-page-"));
@@ -81,7 +77,7 @@ async function curves(page) {
 
 const fragmentOf = (lines) => "#answers=" + lines.map((l) => encodeURIComponent(l)).join(";");
 
-test("typed answers and linked answers give the native files; E only in a wide tube", async () => {
+check("typed answers and linked answers give the native files; E only in a wide tube", async () => {
   const cases = [
     { how: "typed", lines: ["6,50", "0,0", "0,0"], curves: ["E", "F", "G", "H", "J"] },
     { how: "typed", lines: ["0,0", "2,100", "0,0"], curves: ["F", "G", "H", "J"] },
@@ -121,7 +117,7 @@ test("typed answers and linked answers give the native files; E only in a wide t
   }
 });
 
-test("the console: waits when linked answers run out, Ctrl-D ends the input, a malformed link is refused", async () => {
+check("the console: waits when linked answers run out, Ctrl-D ends the input, a malformed link is refused", async () => {
   let page = await open(fragmentOf(["6,50"]));
   await page.waitForFunction(() => document.getElementById("screen").textContent.includes("--->6,50\n"));
   assert.equal(await page.evaluate(() => document.activeElement.id), "line");
@@ -157,17 +153,17 @@ async function failures(cases) {
   await page.close();
 }
 
-test("a failure the program finds itself: its report in the console", () => failures([["0,0", "5,-1", "0,0"]]));
+check("a failure the program finds itself: its report in the console", () => failures([["0,0", "5,-1", "0,0"]]));
 
 // Division by zero and a runaway E curve that overflows: WebAssembly has
 // neither traps nor flags, so these pass once the program finds such
 // failures itself.
-test("floating-point failures: their reports in the console", { todo: "floating-point failures without traps" },
+check("floating-point failures: their reports in the console", { todo: "floating-point failures without traps" },
   () => failures([["0,0", "5,0", "0,0"], ["0,0", "3,-1", "0,0"]]));
 
 const noPoints = process.env.TW_PAGE_POINTS === "0" && "the page was built without the points program";
 
-test("operating points: markers where they belong in their pattern's colour, TWOPHMAP.reg as on the desktop", { skip: noPoints }, async () => {
+check("operating points: markers where they belong in their pattern's colour, TWOPHMAP.reg as on the desktop", { skip: noPoints }, async () => {
   const lines = ["6,50", "0,0", "0,0"];
   const pts = Buffer.from("\ufeff# U_GS U_LS label\n0.5 0.2 Pompe 2, été\n12 0.05\n0.05 0.01 bulle\n0.3 5 \"quoted\"\n" +
     "1,5 0.2\n-1 1\n500 1 hors\n50 1e-1 anneau\n");
@@ -212,7 +208,7 @@ test("operating points: markers where they belong in their pattern's colour, TWO
   await page.close();
 });
 
-test("a dense map (36 MB): the page stays responsive, the file is exact, the drawing thinned", async () => {
+check("a dense map (36 MB): the page stays responsive, the file is exact, the drawing thinned", async () => {
   const lines = ["0,0", "5,100000", "6,100000", "0,0"];
   const page = await open(fragmentOf(lines));
   // While the program computes, the page answers at once.
@@ -228,7 +224,7 @@ test("a dense map (36 MB): the page stays responsive, the file is exact, the dra
   await page.close();
 });
 
-test("bad points: a million lines, binary bytes, a 100 MB paste; the page stays responsive and keeps its map", { skip: noPoints }, async () => {
+check("bad points: a million lines, binary bytes, a 100 MB paste; the page stays responsive and keeps its map", { skip: noPoints }, async () => {
   const page = await open(fragmentOf(["0,0", "0,0"]));
   await until(page, "maps", 1);
 
@@ -258,4 +254,14 @@ test("bad points: a million lines, binary bytes, a 100 MB paste; the page stays 
   assert.equal(await page.locator("#map svg g.curve").count(), 4, "the map stays");
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+test("the page in Chromium", async (t) => {
+  browser = await launch();
+  try {
+    for (const [name, options, fn] of checks) await t.test(name, options, fn);
+  } finally {
+    await browser.close();
+    for (const d of temps) rmSync(d, { recursive: true, force: true });
+  }
 });
