@@ -155,6 +155,20 @@ async function failures(cases) {
 
 check("a failure the program finds itself: its report in the console", () => failures([["0,0", "5,-1", "0,0"]]));
 
+// Files the page cannot draw (a range below zero has no place on a
+// logarithmic axis): the program is told 1 and says so, the page says why.
+check("a map the page cannot draw: the launch message with 1, the reason, the map drawn before stays", async () => {
+  const page = await open(fragmentOf(["0,0", "0,0"]));
+  await until(page, "maps", 1);
+  await page.evaluate((f) => { location.hash = f; }, fragmentOf(["0,0", "4,-1", "0,0"]));
+  await until(page, "ended", 2);
+  assert.match(await page.textContent("#screen"), /\nGnuplot script launch was not successful :  1\n?$/);
+  assert.match(await page.textContent("#status"), /Carte non tracée : TWOPHMAP.plp : domaine hors d'une échelle logarithmique/);
+  assert.equal((await progress(page)).maps, 1);
+  assert.equal(await page.locator("#map svg g.curve").count(), 4);
+  await page.close();
+});
+
 // Division by zero and a runaway E curve that overflows: WebAssembly has
 // neither traps nor flags, so these pass once the program finds such
 // failures itself.
