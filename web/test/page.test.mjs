@@ -50,6 +50,36 @@ function nativePoints(dir, pts) {
   return { stderr: r.stderr.toString(), reg: readFileSync(join(dir, "TWOPHMAP.reg")) };
 }
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const hasTmux = spawnSync("tmux", ["-V"]).status === 0;
+
+// What a terminal shows of the native program given these answers (null:
+// Ctrl-D), each typed at its prompt: tmux runs it, and its screen and
+// history are read back.
+async function terminal(lines) {
+  const dir = tempDir();
+  const tm = (...a) => spawnSync("tmux", ["-L", `twpage${process.pid}`, ...a], { encoding: "utf8" });
+  const screen = () => tm("capture-pane", "-p", "-S", "-", "-E", "-").stdout;
+  const seen = async (pred) => {
+    for (let i = 0; i < 200 && !pred(screen()); i++) await sleep(50);
+  };
+  tm("new-session", "-d", "-x", "200", "-y", "80", "-c", dir, `env PATH=${dir} ${NATIVE}; sleep 60`);
+  try {
+    for (let i = 0; i < lines.length; i++) {
+      await seen((s) => s.split("--->").length > i + 1);
+      if (lines[i] === null) tm("send-keys", "C-d");
+      else tm("send-keys", "-l", lines[i]), tm("send-keys", "Enter");
+    }
+    await seen((s) => s.includes("Retour DOS"));
+    return screen();
+  } finally {
+    tm("kill-server");
+  }
+}
+
+// Lines without their trailing blanks, and no blank lines at the end.
+const lines = (text) => text.split("\n").map((l) => l.trimEnd()).join("\n").trimEnd();
+
 async function open(fragment = "") {
   const page = await browser.context.newPage();
   const errors = [];
@@ -115,6 +145,18 @@ check("typed answers and linked answers give the native files; E only in a wide 
     assert.deepEqual(page.errors, []);
     await page.close();
   }
+});
+
+check("the console shows what a terminal shows, answers typed and Ctrl-D", { skip: !hasTmux && "tmux not installed" }, async () => {
+  const answers = ["6,50", "7,3", "0,0", "5,40", null];
+  const page = await open();
+  for (const a of answers) {
+    if (a === null) await page.keyboard.press("Control+D");
+    else await page.keyboard.type(a + "\n");
+  }
+  await until(page, "ended", 1);
+  assert.equal(lines(await page.textContent("#screen")), lines(await terminal(answers)));
+  await page.close();
 });
 
 check("the console: waits when linked answers run out, Ctrl-D ends the input, a malformed link is refused", async () => {
