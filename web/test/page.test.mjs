@@ -7,6 +7,7 @@
 //   TW_NATIVE    the native program (build/twophmap)
 //   TW_NATIVE_POINTS  the native points program (build/twophmap-points)
 //   TW_PAGE_POINTS    0 when the page was built without the points program
+//   TW_PAGE_ONLY      a pattern: only the checks whose names match it
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -66,7 +67,7 @@ async function terminal(lines) {
   tm("new-session", "-d", "-x", "200", "-y", "80", "-c", dir, `env PATH=${dir} ${NATIVE}; sleep 60`);
   try {
     for (let i = 0; i < lines.length; i++) {
-      await seen((s) => s.split("--->").length > i + 1);
+      await seen((s) => s.split("arreter  --->").length > i + 1);
       if (lines[i] === null) tm("send-keys", "C-d");
       else tm("send-keys", "-l", lines[i]), tm("send-keys", "Enter");
     }
@@ -315,7 +316,10 @@ check("bad points: a million lines, binary bytes, a 100 MB paste; the page stays
 test("the page in Chromium", async (t) => {
   browser = await launch();
   try {
-    for (const [name, options, fn] of checks) await t.test(name, options, fn);
+    const only = process.env.TW_PAGE_ONLY ? new RegExp(process.env.TW_PAGE_ONLY) : null;
+    for (const [name, options, fn] of checks) {
+      if (!only || only.test(name)) await t.test(name, options, fn);
+    }
   } finally {
     await browser.close();
     for (const d of temps) rmSync(d, { recursive: true, force: true });
