@@ -50,7 +50,9 @@ else
   echo "skipped: the Windows .zip (x86_64-w64-mingw32-g++ not installed)"
 fi
 echo "== browser page (build-wasm/)"
-if command -v clang++-14 >/dev/null 2>&1 && command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then
+if ! grep -q '"name": "wasm"' CMakePresets.json; then
+  echo "skipped: the browser page (no wasm preset in this tree)"
+elif command -v clang++-14 >/dev/null 2>&1 && command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then
   cmake --preset wasm >/dev/null
   cmake --build build-wasm -j2 --target web
   cp build-wasm/twophmap.html dist/

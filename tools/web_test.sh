@@ -9,6 +9,10 @@ cd "$(dirname "$0")/.."
 
 . tools/missing.sh
 have_tools "the page's tests in Chromium" node npm chromium clang++-14 || exit 0
+if ! grep -q '"name": "wasm"' CMakePresets.json; then
+  echo "skipped: the page's tests (no wasm preset in this tree)"
+  exit 0
+fi
 
 start=$SECONDS
 echo "== the page (build-wasm/twophmap.html)"
