@@ -213,9 +213,8 @@ check("a map the page cannot draw: the launch message with 1, the reason, the ma
 });
 
 // Division by zero and a runaway E curve that overflows: WebAssembly has
-// neither traps nor flags, so these pass once the program finds such
-// failures itself.
-check("floating-point failures: their reports in the console", { todo: "floating-point failures without traps" },
+// neither traps nor flags, and the program finds them itself.
+check("floating-point failures: their reports in the console",
   () => failures([["0,0", "5,0", "0,0"], ["0,0", "3,-1", "0,0"]]));
 
 const noPoints = process.env.TW_PAGE_POINTS === "0" && "the page was built without the points program";
