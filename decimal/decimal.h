@@ -145,6 +145,26 @@ struct BinadeTable {
 };
 inline constexpr BinadeTable kBinades;
 
+#if defined(__wasm__)
+// floor(a * b / 2^r), or a * b * 2^-r when r <= 0, for a result below 2^64
+// and -64 < r < 64: over the binades above, r runs from -2 to 59.
+// wasm32 multiplies 64 bits at most: a 128-bit product and its shift would
+// be two calls into the compiler's runtime for every digit string. Four
+// products of 32-bit halves instead, and shifts of 64 bits.
+inline std::uint64_t mul_shift(std::uint64_t a, std::uint64_t b, int r) {
+  assert(r > -64 && r < 64);
+  constexpr std::uint64_t kLow = 0xffffffffu;
+  std::uint64_t a0 = a & kLow, a1 = a >> 32;
+  std::uint64_t b0 = b & kLow, b1 = b >> 32;
+  std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  std::uint64_t mid = (p00 >> 32) + (p01 & kLow) + (p10 & kLow);  // below 3 * 2^32
+  std::uint64_t lo = (mid << 32) | (p00 & kLow);
+  std::uint64_t hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+  if (r <= 0) return lo << -r;
+  return (lo >> r) | (hi << (64 - r));
+}
+#endif
+
 }  // namespace decimal_detail
 
 inline Digits18 digits18(double v) {
@@ -158,10 +178,14 @@ inline Digits18 digits18(double v) {
     int s = 17 - k;
     // v = m * 2^(e2 - 52), and v * 10^s = m * 5^s / 2^(52 - e2 - s).
     std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+#if defined(__wasm__)
+    return Digits18{mul_shift(m, kPow5.p[s], 52 - e2 - s), k + 1};
+#else
     u128 p = u128(m) * kPow5.p[s];
     int r = 52 - e2 - s;
     std::uint64_t d = r >= 0 ? std::uint64_t(p >> r) : std::uint64_t(p) << -r;
     return Digits18{d, k + 1};
+#endif
   }
   return digits18_exact(v);
 }
