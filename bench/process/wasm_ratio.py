@@ -2,8 +2,10 @@
 """The WebAssembly module under Node against the native program, run in turn.
 
 dense: the map at 1e5 points per decade on both grids (36 MB of
-       TWOPHMAP.out); start: the same two stopped at the first menu, which
-       is Node's start-up and the module's compilation.
+       TWOPHMAP.out; --density 1e6 gives 360 MB, where the start-up
+       counts little); start: the same two stopped at the first menu,
+       which is Node's start-up and the module's compilation; node: Node
+       alone (`node -e 0`), the part of the start that no module can save.
 Each pair (module then native) gives a ratio of CPU time (user + system of
 the child, Node's compiler threads included); the median of the ratios is
 the figure.
@@ -58,6 +60,12 @@ def main():
         dense = f"0,0\n5,{args.density}\n6,{args.density}\n0,0\n".encode()
         wa, na = pairs(f"dense ({args.density} per decade)", args.runs, args.module, args.native, dense, d)
         ws, ns = pairs("start (stop at the first menu)", args.runs, args.module, args.native, b"-1,0\n", d)
+        nodes = []
+        for i in range(args.runs + 1):
+            c = cpu_of(["node", "-e", "0"], b"", d)
+            if i > 0:
+                nodes.append(c)
+        print(f"node alone (node -e 0): {statistics.median(nodes):.3f} s")
         if na - ns > 0:
             print(f"dense less start: CPU ratio {(wa - ws) / (na - ns):.2f} "
                   f"(module {wa - ws:.3f} s, native {na - ns:.3f} s)")
