@@ -5,7 +5,9 @@
 # one that finds them in its own arithmetic (as on WebAssembly), the short
 # fuzz runs, the Windows build under Wine, the arm64 build under qemu-user,
 # the WebAssembly module under Node, and the packages, where their tools are
-# present. First installs the Debian packages that the tests need.
+# present. First installs the Debian packages that the tests need. The script
+# only orders the builds; the checks are ctest entries of the native build,
+# one label per part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -23,10 +25,19 @@ tools/deps.sh need --recommends cmake g++ make googletest libgtest-dev libpng-de
 # told from what others run on the machine.
 export TW_TEST_RUN="$$.$(date +%s)"
 
+# The other builds are checked from the native one, each under its label
+# (tests/platform/platform.cmake): `ctest --test-dir build -L wine` reruns
+# the Windows checks once build-win/ is built.
+platform_builds=(-DTW_FLAGS_BUILD="$PWD/build-flags" -DTW_SOFT_BUILD="$PWD/build-soft" -DTW_WINDOWS_BUILD="$PWD/build-win"
+  -DTW_ARM64_BUILD="$PWD/build-arm64" -DTW_PACKAGES_DIR="$PWD/dist")
+platform() {  # platform LABEL: the checks of that label
+  ctest --test-dir build --output-on-failure -L "^$1\$"
+}
+
 echo "== build and test (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TESTS=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TESTS=ON "${platform_builds[@]}" >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" -LE platform
 
 echo "== build and test with sanitizers (build-san/)"
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DTW_TESTS=ON -DTW_SANITIZE=ON -DTW_BENCH=OFF >/dev/null
@@ -36,16 +47,12 @@ ctest --test-dir build-san --output-on-failure -j"$jobs"
 echo "== floating-point failures from the flags, not traps (build-flags/): the same reports"
 cmake -S . -B build-flags -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FP_FLAGS=ON -DTW_TESTS=ON -DTW_BENCH=OFF >/dev/null
 cmake --build build-flags -j"$jobs" --target twophmap failure_test map_test format_test
-ctest --test-dir build-flags --output-on-failure -R '^(failure_test|map_test|format_test)$'
-tools/failure_compare.sh --cases tests/cases/failures.txt --cases tests/cases/runs.txt \
-  build/twophmap -- build-flags/twophmap
+platform flags
 
 echo "== floating-point failures found by the program itself, no traps or flags (build-soft/): the same reports"
 cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FP_SOFT=ON -DTW_TESTS=ON -DTW_BENCH=OFF >/dev/null
 cmake --build build-soft -j"$jobs" --target twophmap failure_test failure_position_test fpenv_test
-ctest --test-dir build-soft --output-on-failure -R '^(failure_test|failure_position_test|fpenv_test)$'
-tools/failure_compare.sh --cases tests/cases/failures.txt --cases tests/cases/runs.txt --random 300 \
-  build/twophmap -- build-soft/twophmap
+platform soft
 
 echo "== short fuzz runs"
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -56,11 +63,19 @@ else
   tools/fuzz.sh "${FUZZ_SECONDS:-30}"
 fi
 
-echo "== Windows build under Wine"
-tools/wine_test.sh
+echo "== Windows build under Wine (build-win/)"
+if have_tools "Windows checks under Wine" x86_64-w64-mingw32-g++; then
+  cmake --preset windows >/dev/null
+  cmake --build build-win -j"$jobs"
+  platform wine
+fi
 
-echo "== arm64 build under qemu-user"
-tools/arm64_test.sh
+echo "== arm64 build under qemu-user (build-arm64/)"
+if have_tools "arm64 checks under qemu-user" aarch64-linux-gnu-g++; then
+  cmake --preset arm64 >/dev/null
+  cmake --build build-arm64 -j"$jobs"
+  platform arm64
+fi
 
 echo "== WebAssembly module under Node"
 tools/wasm_test.sh
@@ -69,9 +84,12 @@ echo "== the browser page"
 tools/web_test.sh
 
 echo "== packages: .deb, .tar.gz (amd64, arm64), install, Windows .zip"
-tools/package_test.sh
+if have_tools "package checks" cpack dpkg-deb dpkg-shlibdeps file lintian gnuplot; then
+  tools/package.sh >/dev/null
+  platform packages
+fi
 
-# The Wine servers of the two steps above end with them: none may be left.
+# The Wine servers of the checks end with them: none may be left.
 . tools/wine_stop.sh
 left=$(wine_pids "TW_TEST_RUN=$TW_TEST_RUN")
 if [ -n "$left" ]; then

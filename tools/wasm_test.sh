@@ -4,7 +4,7 @@
 # module under Node beside the x86-64 build (build/twophmap) on the same
 # answers: the same files, console bytes, failure reports and exit statuses
 # over the parameter sets, the failure catalogue and random failing sets
-# (tools/failure_compare.sh), the same launch results, the same console in a
+# (tests/platform/compare.sh), the same launch results, the same console in a
 # terminal, and the same pow bits from both C libraries. Under Node no
 # command can start: the module's launch gives -1, so the x86-64 program
 # runs with an interpreter that cannot start either. TWOPHMAP_POSIX names
@@ -67,7 +67,7 @@ chmod +x "$work/x86-64" "$work/wasm"
 
 t=$SECONDS
 echo "== parameter sets and failures: x86-64 and the module under Node compared"
-tools/failure_compare.sh --cases tests/cases/runs.txt --cases tests/cases/failures.txt \
+tests/platform/compare.sh --cases tests/cases/runs.txt --cases tests/cases/failures.txt \
   --random "${TW_WASM_RANDOM:-300}" "$work/x86-64" -- "$work/wasm" ||
   fail "parameter sets and failures"
 echo "   compared in $((SECONDS - t)) s"
@@ -133,8 +133,8 @@ cxx_flags=(-std=c++20 -O2 -ffp-contract=off -I"$root")
 ${CXX:-g++} "${cxx_flags[@]}" "${check_src[@]}" -o "$aux/powfix_check"
 clang++-14 --target=wasm32-wasi --sysroot=/usr -fno-exceptions "${cxx_flags[@]}" "${check_src[@]}" \
   -o "$aux/powfix_check.wasm"
-. tools/powbits.sh
-pow_bits "$work" x86-64 wasm "$aux/powfix_check" -- "${runner[@]}" "$aux/powfix_check.wasm"
+tests/platform/powbits.sh x86-64 wasm "$aux/powfix_check" -- "${runner[@]}" "$aux/powfix_check.wasm" ||
+  fail "pow bits"
 
 echo "   WebAssembly part: $((SECONDS - start)) s"
 if [ "$failures" -ne 0 ]; then

@@ -1,35 +1,32 @@
 #!/usr/bin/env bash
-# Builds the packages (tools/package.sh) and tries them as a user would,
-# installing nothing on the machine:
-# - the .deb: its Depends, lintian without an error, and the program
-#   unpacked with dpkg-deb -x run from an empty folder (PNG drawn by gnuplot);
-# - the .tar.gz unpacked elsewhere, reached through links in another folder;
-# - cmake --install to a temporary prefix, run with only that bin on PATH;
-# - the arm64 .deb and .tar.gz checked the same way, their program run
-#   under qemu-user;
-# - the Windows .zip unpacked and twophmap.exe run under Wine from an empty
-#   folder, the unzipped one on PATH: the same files as the Linux program's,
-#   and its launcher wgnuplot.exe runs gnuplot (a stand-in) on the script
-#   beside it, after twophmap-points has listed the operating points.
+# The packages that tools/package.sh built into dist/, tried as a user would,
+# installing nothing on the machine; one part per ctest entry (label
+# packages):
+#   deb      the .deb: its Depends, lintian without an error, and the program
+#            unpacked with dpkg-deb -x run from an empty folder (PNG drawn by
+#            gnuplot)
+#   tgz      the .tar.gz unpacked elsewhere, reached through links in
+#            another folder
+#   install  cmake --install of the package build to a temporary prefix, run
+#            with only that bin on PATH
+#   arm64    the arm64 .deb and .tar.gz checked the same way, their program
+#            run under qemu-user, giving the x86-64 .deb's files
+#   zip      the Windows .zip unpacked and twophmap.exe run under Wine from
+#            an empty folder, the unzipped one on PATH: the same files as the
+#            Linux program's, and its launcher wgnuplot.exe runs gnuplot (a
+#            stand-in) on the script beside it, after twophmap-points has
+#            listed the operating points
+#
+#   tests/platform/packages.sh PART DIST PACKAGE_BUILD WINDOWS_BUILD
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+. "$(dirname "$0")/lib.sh"
+part=$1 dist=$2 pkg_build=$3 win_build=$4
+need "package checks" cmake dpkg-deb file gnuplot
+need_built "$dist" "tools/package.sh builds the packages"
+make_work pkg
+. "$root/tools/wine_stop.sh"
+cleanup_more() { wine_stop; }
 
-. tools/missing.sh
-have_tools "package tests" cmake cpack dpkg-deb dpkg-shlibdeps file lintian gnuplot || exit 0
-
-tools/package.sh >/dev/null
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/twophmap-pkg.XXXXXX")
-. tools/wine_stop.sh
-cleanup() {
-  wine_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 sys_path=/usr/local/bin:/usr/bin:/bin
 
 # run_map NAME BIN_DIR [RUNNER...]: the default map from an empty folder,
@@ -86,33 +83,47 @@ check_deb() {
   done
 }
 
-check_deb deb "$(ls dist/*_amd64.deb)" "$work/deb-root"
-run_map deb-run "$work/deb-root/usr/bin"
+# reference: the x86-64 .deb's program run as in part deb, into $work/deb-run.
+reference() {
+  mkdir -p "$work/deb-root"
+  dpkg-deb -x "$(ls "$dist"/*_amd64.deb)" "$work/deb-root"
+  run_map deb-run "$work/deb-root/usr/bin"
+}
 
-tgz=$(ls dist/*-linux-x86_64.tar.gz)
-echo "== $tgz"
-mkdir -p "$work/opt" "$work/links"
-tar -xzf "$tgz" -C "$work/opt"
-ln -s "$work"/opt/*/bin/twophmap "$work"/opt/*/bin/wgnuplot.exe "$work/links/"
-run_map tgz-run "$work/links"
+part_deb() {
+  need "the .deb's check" lintian
+  check_deb deb "$(ls "$dist"/*_amd64.deb)" "$work/deb-root"
+  run_map deb-run "$work/deb-root/usr/bin"
+}
 
-echo "== cmake --install"
-cmake --install build-pkg --prefix "$work/prefix" >/dev/null
-run_map install-run "$work/prefix/bin"
+part_tgz() {
+  local tgz
+  tgz=$(ls "$dist"/*-linux-x86_64.tar.gz)
+  echo "== $tgz"
+  mkdir -p "$work/opt" "$work/links"
+  tar -xzf "$tgz" -C "$work/opt"
+  ln -s "$work"/opt/*/bin/twophmap "$work"/opt/*/bin/wgnuplot.exe "$work/links/"
+  run_map tgz-run "$work/links"
+}
 
-deb=$(ls dist/*_arm64.deb 2>/dev/null || true)
-if [ -z "$deb" ]; then
-  [ "${CI:-}" != "true" ] || fail "no arm64 .deb"
-elif ! command -v qemu-aarch64 >/dev/null 2>&1; then
-  [ "${CI:-}" != "true" ] || fail "qemu-aarch64 is missing (CI must install qemu-user)"
-  echo "skipped: the arm64 packages under qemu-user (qemu-user not installed)"
-else
-  qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+part_install() {
+  echo "== cmake --install"
+  need_built "$pkg_build/CMakeCache.txt" "tools/package.sh makes the package build"
+  cmake --install "$pkg_build" --prefix "$work/prefix" >/dev/null
+  run_map install-run "$work/prefix/bin"
+}
+
+part_arm64() {
+  local deb tgz f qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+  need "the arm64 packages under qemu-user" lintian qemu-aarch64
+  deb=$(ls "$dist"/*_arm64.deb 2>/dev/null || true)
+  [ -n "$deb" ] || { missing "an arm64 .deb in $dist" "the arm64 packages"; exit 77; }
+  reference
   check_deb "arm64 deb" "$deb" "$work/deb-arm64"
   [ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || fail "arm64 deb: Architecture $(dpkg-deb -f "$deb" Architecture)"
   file "$work/deb-arm64/usr/bin/twophmap" | grep -q 'ARM aarch64' || fail "arm64 deb: the program is not an arm64 one"
   run_map deb-arm64-run "$work/deb-arm64/usr/bin" "${qemu[@]}"
-  tgz=$(ls dist/*-linux-aarch64.tar.gz)
+  tgz=$(ls "$dist"/*-linux-aarch64.tar.gz)
   echo "== $tgz"
   mkdir -p "$work/opt-arm64" "$work/links-arm64"
   tar -xzf "$tgz" -C "$work/opt-arm64"
@@ -121,35 +132,36 @@ else
   for f in TWOPHMAP.out TWOPHMAP.plp stdout; do
     cmp -s "$work/deb-arm64-run/$f" "$work/deb-run/$f" || fail "arm64 deb: $f differs from the x86-64 program's"
   done
-fi
+}
 
-zip=$(ls dist/*.zip 2>/dev/null || true)
-if [ -z "$zip" ]; then
-  [ "${CI:-}" != "true" ] || fail "no Windows .zip"
-elif ! command -v wine >/dev/null 2>&1; then
-  [ "${CI:-}" != "true" ] || fail "wine is missing (CI must install it)"
-  echo "skipped: the Windows .zip under Wine (wine not installed)"
-else
+part_zip() {
+  local zip z listing z_w run_w gp_w f tools=$win_build/wine
+  need "the Windows .zip under Wine" wine wineboot winepath
+  zip=$(ls "$dist"/*.zip 2>/dev/null || true)
+  [ -n "$zip" ] || { missing "a Windows .zip in $dist" "the Windows .zip under Wine"; exit 77; }
+  # The helper sets the variables inside Wine; gnuplot is a stand-in that
+  # records how it was started (both built with the Windows program).
+  need_built "$tools/helper.exe" "built with the Windows program"
+  need_built "$tools/gnuplot/gnuplot.exe" "built with the Windows program"
+  reference
   echo "== $zip under Wine"
   mkdir -p "$work/zip"
-  (cd "$work/zip" && cmake -E tar xf "$root/$zip")
+  (cd "$work/zip" && cmake -E tar xf "$zip")
   z=$(echo "$work"/zip/*)
   listing=$(cd "$z" && LC_ALL=C ls | tr '\n' ' ')
   [ "$listing" = "LISEZMOI.txt TWOPHMAP.plt twophmap-points.exe twophmap.exe wgnuplot.exe " ] || fail "zip: holds $listing"
   grep -q $'\r$' "$z/LISEZMOI.txt" || fail "zip: LISEZMOI.txt lacks Windows line ends"
+  # A Wine prefix of its own, ended with the check.
   export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot -i >/dev/null 2>&1 || true
   # Run from an empty folder, the unzipped one on PATH before gnuplot's, as
-  # LISEZMOI.txt says; gnuplot is a stand-in that records how it was started
-  # (tests/platform/wine/helper.exe sets the variables inside Wine).
-  mkdir -p "$work/win-tools/gnuplot" "$work/zip-run"
+  # LISEZMOI.txt says.
+  mkdir -p "$work/zip-run"
   printf '0.5 0.5 P\n' >"$work/zip-run/TWOPHMAP.pts"
-  x86_64-w64-mingw32-g++ -O2 -static tests/platform/wine/helper.cpp -o "$work/win-tools/helper.exe"
-  x86_64-w64-mingw32-g++ -O2 -static tests/standin/gnuplot_standin.cpp -o "$work/win-tools/gnuplot/gnuplot.exe"
   z_w=$(winepath -w "$z" 2>/dev/null)
   run_w=$(winepath -w "$work/zip-run" 2>/dev/null)
-  gp_w=$(winepath -w "$work/win-tools/gnuplot" 2>/dev/null)
-  (cd "$work/zip-run" && printf '0,0\n0,0\n' | wine "$work/win-tools/helper.exe" --env \
+  gp_w=$(winepath -w "$tools/gnuplot" 2>/dev/null)
+  (cd "$work/zip-run" && printf '0,0\n0,0\n' | wine "$tools/helper.exe" --env \
     "PATH=$z_w;$gp_w;C:\\windows\\system32;C:\\windows" 'COMSPEC=C:\windows\system32\cmd.exe' \
     "TW_STANDIN_LOG=$(winepath -w "$work" 2>/dev/null)\\standin.log" -- "$z_w\\twophmap.exe" >"$work/zip.out" 2>"$work/zip.err") ||
     fail "zip: twophmap.exe failed"
@@ -161,10 +173,10 @@ else
   for f in TWOPHMAP.out TWOPHMAP.plp TWOPHMAP.reg; do
     cmp -s "$work/zip-run/$f" "$work/deb-run/$f" || fail "zip: $f differs from the Linux program's"
   done
-fi
+}
 
-if [ "$failures" -ne 0 ]; then
-  echo "package tests: $failures failure(s)"
-  exit 1
-fi
-echo "package tests: all passed"
+case $part in
+  deb|tgz|install|arm64|zip) "part_$part" ;;
+  *) echo "packages.sh: unknown part $part" >&2; exit 2 ;;
+esac
+finish "packages $part"

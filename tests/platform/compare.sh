@@ -3,39 +3,40 @@
 # everything a run leaves, byte for byte: TWOPHMAP.out, TWOPHMAP.plp (and
 # the file a link in their place leads to), standard output, standard error
 # and exit status. Made for the failure reports, which must not depend on
-# the processor or on how a floating-point failure is found.
+# the processor or on how a floating-point failure is found; every platform
+# check (flags, wine, arm64) compares its program with the native one here.
 #
-#   tools/failure_compare.sh [OPTIONS] REFERENCE -- CANDIDATE [ARG...]
+#   tests/platform/compare.sh [OPTIONS] REFERENCE -- CANDIDATE [ARG...]
 #
 # CANDIDATE may start with a runner, for example
 #   qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm64/twophmap
 #   wine build-win/wine/helper.exe --env "COMSPEC=..." -- 'Z:\...\twophmap.exe'
 # Both run in a fresh folder with the case's standard input and
-# COMSPEC=/bin/true (a Windows runner sets its own).
+# COMSPEC=/bin/true (a Windows runner sets its own). A runner that is not
+# installed skips the comparison (in CI it fails).
 #
 # Options:
 #   --cases FILE  a case list (name | setup | input, as tests/cases/runs.txt);
 #                 may be given more than once; default tests/cases/failures.txt
-#   --random N    also N random parameter sets chosen to fail (default 300)
+#   --random N    also N random parameter sets chosen to fail (default
+#                 $TW_RANDOM, or 300)
 #   --seed S      the seed of the random sets (default 1): the same seed
 #                 gives the same sets on every machine
-#   --keep        keep the runs (their folder is printed)
+# TW_KEEP=1 keeps the runs (their folder is printed).
 # Exit status 0 when every case agrees, 1 otherwise.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 
 case_files=()
-random=300
+random=${TW_RANDOM:-300}
 seed=1
-keep=0
 while [ $# -gt 0 ]; do
   case $1 in
     --cases) case_files+=("$2"); shift 2 ;;
     --random) random=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
-    --keep) keep=1; shift ;;
     --) shift; break ;;
-    -*) echo "failure_compare: unknown option $1" >&2; exit 2 ;;
+    -*) echo "compare: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
 done
@@ -51,10 +52,12 @@ for arg in "$@"; do  # the runs start in folders of their own
   candidate+=("$arg")
 done
 [ ${#case_files[@]} -gt 0 ] || case_files=("$root/tests/cases/failures.txt")
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/twophmap-compare.XXXXXX")
-cleanup() { if [ "$keep" = 1 ]; then echo "runs kept in $work"; else rm -rf "$work"; fi; }
-trap cleanup EXIT
+need_built "$reference" "the reference program"
+case ${candidate[0]} in
+  */*) need_built "${candidate[0]}" "the candidate" ;;
+  *) need "comparison under ${candidate[0]}" "${candidate[0]}" ;;
+esac
+make_work compare
 
 setup() {  # setup DIR KIND
   mkdir -p "$1"
@@ -65,7 +68,7 @@ setup() {  # setup DIR KIND
     link) ln -s curves.txt "$1/TWOPHMAP.out" ;;
     link-nodir) ln -s nowhere/curves.txt "$1/TWOPHMAP.out" ;;
     link-loop) ln -s TWOPHMAP.out "$1/TWOPHMAP.out" ;;
-    *) echo "failure_compare: unknown setup «$2»" >&2; exit 2 ;;
+    *) echo "compare: unknown setup «$2»" >&2; exit 2 ;;
   esac
 }
 
@@ -76,7 +79,6 @@ run() {
   (cd "$dir" && printf '%b' "$input" | COMSPEC=/bin/true "$@" >stdout 2>stderr; echo $? >status) || true
 }
 
-failures=0
 declare -A reports=()
 # compare NAME SETUP INPUT: both folders must hold the same files (a link
 # as a link), the same bytes in each.
@@ -93,8 +95,7 @@ compare() {
   reports[$got]=$((${reports[$got]:-0} + 1))
   local diffs
   if ! diffs=$(diff -rq --no-dereference -x interp.log "$d/ref" "$d/cand" 2>&1); then
-    failures=$((failures + 1))
-    echo "FAIL $name ($(printf '%b' "$input" | tr '\n' ' ')):"
+    fail "$name ($(printf '%b' "$input" | tr '\n' ' ')):"
     echo "$diffs" | sed "s|$d/||g; s/^/    /"
     echo "  reference: $(tr -d '\r' <"$d/ref/stderr" | sed -n 2p) status $(<"$d/ref/status")"
     echo "  candidate: $(tr -d '\r' <"$d/cand/stderr" | sed -n 2p) status $(<"$d/cand/status")"
