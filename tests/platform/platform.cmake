@@ -29,6 +29,8 @@ endfunction()
 # tw_compare(LABEL COMMAND...): the program of another build, started by
 # COMMAND (a runner, if any, and the program), against this build's over the
 # run and failure cases and random failing sets (tests/platform/compare.sh).
+# Another platform plugs in the same way, e.g.
+#   tw_compare(wasm node ${CMAKE_SOURCE_DIR}/tools/wasi-run.mjs ${TW_WASM_BUILD}/twophmap.wasm)
 function(tw_compare label)
   tw_platform_test(${label} compare ${tw_platform}/compare.sh
     --cases ${CMAKE_CURRENT_SOURCE_DIR}/cases/runs.txt
