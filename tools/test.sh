@@ -18,7 +18,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 tools/deps.sh need --recommends cmake g++ make googletest libgtest-dev libpng-dev libbenchmark-dev \
   clang libclang-rt-14-dev gnuplot-nox g++-mingw-w64-x86-64 wine wine64 \
   dpkg-dev file lintian tmux g++-aarch64-linux-gnu qemu-user \
-  lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs npm chromium
+  lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen chromium
+# Node.js and npm: Debian's, unless a Node.js of another origin (which brings
+# its own npm and conflicts with Debian's npm package) is already there.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  tools/deps.sh need nodejs npm
+fi
 
 . tools/missing.sh
 # Marks every process this run starts, so that what it leaves behind can be
