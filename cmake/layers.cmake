@@ -71,6 +71,8 @@ endfunction()
 function(tw_os_layer)
   add_library(tw_os_api INTERFACE)
   tw_headers(tw_os_api INTERFACE os/os.h)
+  # The floating-point unit is fpenv's, below the layer.
+  target_link_libraries(tw_os_api INTERFACE tw_fpenv)
   if(WIN32)
     set(platform tw_os_windows)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/os/os_windows*.cpp)

@@ -28,6 +28,8 @@
 
 #if !TW_FP_SOFT
 #include <cfenv>
+
+#include "fpenv/sse.h"
 #endif
 
 // Whether the steps read a status (the processor's or our own). x86 with
@@ -71,18 +73,12 @@ inline void clear() { g_soft_first = 0; }
 
 #else
 
-// The status register as it stands, and its three flags within it. The asm
-// is volatile and clobbers memory so that the compiler keeps it between the
-// statements around it: the read is one instruction where we know the
-// register, not a library call.
+// The status register as it stands, and its three flags within it: the
+// read is one instruction where we know the register, not a library call.
 #if defined(__x86_64__)
-inline unsigned status() {
-  unsigned mx;  // MXCSR: invalid bit 0, divide by zero bit 2, overflow bit 3
-  __asm__ __volatile__("stmxcsr %0" : "=m"(mx) : : "memory");
-  return mx;
-}
-inline constexpr unsigned kMask = 0x0D;
-inline unsigned flags_of(unsigned s) { return (s & 1u) | ((s >> 1) & 6u); }
+inline unsigned status() { return sse::get(); }
+inline constexpr unsigned kMask = sse::kInvalid | sse::kDivByZero | sse::kOverflow;
+inline unsigned flags_of(unsigned s) { return sse::flags_of(s); }
 #elif defined(__aarch64__)
 inline unsigned status() {
   unsigned long sr;  // FPSR: IOC bit 0, DZC bit 1, OFC bit 2

@@ -26,12 +26,6 @@ struct TrapHold {
 #endif
 #if TW_HOLD_SSE
   unsigned saved_sse;
-  static unsigned sse() {
-    unsigned v;
-    __asm__ __volatile__("stmxcsr %0" : "=m"(v) : : "memory");
-    return v;
-  }
-  static void set_sse(unsigned v) { __asm__ __volatile__("ldmxcsr %0" : : "m"(v) : "memory"); }
 #endif
   TrapHold() {
 #if TW_FP_SOFT
@@ -41,8 +35,8 @@ struct TrapHold {
     std::feholdexcept(&saved);
 #endif
 #if TW_HOLD_SSE
-    saved_sse = sse();
-    set_sse((saved_sse | 0x1F80u) & ~0x3Fu);  // every exception masked, no flag
+    saved_sse = fp::sse::get();
+    fp::sse::set((saved_sse | fp::sse::kAllMasked) & ~fp::sse::kFlags);  // every exception masked, no flag
 #endif
   }
   ~TrapHold() {
@@ -52,7 +46,7 @@ struct TrapHold {
     std::fesetenv(&saved);
 #endif
 #if TW_HOLD_SSE
-    set_sse(saved_sse);
+    fp::sse::set(saved_sse);
 #endif
   }
   TrapHold(const TrapHold&) = delete;

@@ -1,12 +1,16 @@
 // The one door to the operating system. Everything the program asks of the
 // machine goes through these calls; the os_posix*.cpp and os_windows.cpp
-// files are the only ones of the program that include a system header
-// (os_memory.cpp, the tests' twin, puts calls of its own in the POSIX
-// layer's table of system calls).
+// files are the only ones of the program that call the system (os_memory.cpp,
+// the tests' twin, puts calls of its own in the POSIX layer's table of system
+// calls). The floating-point unit is fpenv's, below this layer: the traps'
+// platform files there read the codes a trap arrives with from the system's
+// headers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "fpenv/traps.h"
 
 namespace tw::os {
 
@@ -83,10 +87,13 @@ bool get_env(const char* name, char* buf, std::size_t cap, std::size_t* len);
 int run_command(const char* interpreter, const char* command);
 
 // Floating-point traps for invalid operation, division by zero and overflow,
-// each reported through the handler (which does not return). Where the
-// processor or the C library cannot trap, nothing traps: the program then
-// reads the flags itself (fpenv/fpenv.h).
-enum class Trap { Invalid, DivByZero, Overflow };
+// each reported through the handler (which does not return): the system's
+// handler (a signal handler, a vectored exception handler) is installed
+// here, and fpenv turns the traps on (fp::traps_on), turns them off again
+// in the handler and tells which trap it was. Where the processor or the C
+// library cannot trap, nothing traps: the program then reads the flags
+// itself (fpenv/fpenv.h).
+using Trap = fp::Trap;
 using TrapHandler = void (*)(Trap);
 void enable_fp_traps(TrapHandler handler);
 

@@ -4,13 +4,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <fenv.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <cstring>
 
+#include "fpenv/traps.h"
 #include "os/os_posix_calls.h"
 
 namespace tw::os_memory {
@@ -270,8 +270,7 @@ void install() {
 }
 
 void restore_fp() {
-  fedisableexcept(FE_ALL_EXCEPT);
-  feclearexcept(FE_ALL_EXCEPT);
+  fp::traps_off();
   if (g_fpe_saved) {
     sys.sigaction(SIGFPE, &g_old_fpe, nullptr);
     g_fpe_saved = false;

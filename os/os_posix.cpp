@@ -5,7 +5,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <fenv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -83,16 +82,8 @@ TrapHandler g_trap_handler = nullptr;
 
 void on_sigfpe(int, siginfo_t* info, void*) {
   // Nothing that follows should trap again.
-#if defined(__GLIBC__)
-  fedisableexcept(FE_ALL_EXCEPT);
-#endif
-  Trap t = Trap::Invalid;
-  switch (info->si_code) {
-    case FPE_FLTINV: t = Trap::Invalid; break;
-    case FPE_FLTDIV: case FPE_INTDIV: t = Trap::DivByZero; break;
-    case FPE_FLTOVF: case FPE_INTOVF: t = Trap::Overflow; break;
-    default: t = Trap::Invalid; break;
-  }
+  fp::traps_off();
+  Trap t = fp::trap_of_signal(info->si_code);
   if (g_trap_handler) g_trap_handler(t);
   calls.exit(1);
   ::_exit(1);  // a replacement that came back
@@ -242,13 +233,7 @@ void enable_fp_traps(TrapHandler handler) {
   sa.sa_flags = SA_SIGINFO;
   sigemptyset(&sa.sa_mask);
   calls.sigaction(SIGFPE, &sa, nullptr);
-  // Flags left over from before must not trap at the first operation.
-  feclearexcept(FE_ALL_EXCEPT);
-  // A GNU call: without it, or where the processor cannot trap (it fails on
-  // most that are not x86), the program reads the flags instead.
-#if defined(__GLIBC__)
-  feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-#endif
+  fp::traps_on();
 }
 #endif
 

@@ -57,73 +57,16 @@ Handle opened(HANDLE h, Err* err) {
   return of_win(h);
 }
 
-// Bits of the SSE control and status register.
-constexpr unsigned kMxInvalid = 0x01, kMxDivZero = 0x04, kMxOverflow = 0x08;
-constexpr unsigned kMxFlags = 0x3F;
-constexpr unsigned kMxMaskShift = 7;
-constexpr unsigned kMxAllMasked = 0x1F80;
-
-unsigned get_mxcsr() {
-  unsigned v;
-  __asm__ __volatile__("stmxcsr %0" : "=m"(v));
-  return v;
-}
-void set_mxcsr(unsigned v) { __asm__ __volatile__("ldmxcsr %0" : : "m"(v)); }
-unsigned short get_x87_cw() {
-  unsigned short v;
-  __asm__ __volatile__("fnstcw %0" : "=m"(v));
-  return v;
-}
-void set_x87_cw(unsigned short v) { __asm__ __volatile__("fldcw %0" : : "m"(v)); }
-void clear_x87_flags() { __asm__ __volatile__("fnclex"); }
-
-// Everything masked and no flag left, so the report itself cannot trap.
-void fp_quiet() {
-  clear_x87_flags();
-  set_x87_cw(static_cast<unsigned short>(get_x87_cw() | 0x3F));
-  set_mxcsr((get_mxcsr() | kMxAllMasked) & ~kMxFlags);
-}
-
 TrapHandler g_trap_handler = nullptr;
 
-// An unmasked SSE exception arrives as one of the "multiple traps" codes;
-// the flags raised and not masked in MXCSR tell which one it was.
-bool trap_from_mxcsr(unsigned mx, Trap* t) {
-  unsigned live = mx & kMxFlags & ~(mx >> kMxMaskShift);
-  if (live & kMxInvalid) { *t = Trap::Invalid; return true; }
-  if (live & kMxDivZero) { *t = Trap::DivByZero; return true; }
-  if (live & kMxOverflow) { *t = Trap::Overflow; return true; }
-  return false;
-}
-
-bool trap_of(EXCEPTION_POINTERS* info, Trap* t) {
-  switch (info->ExceptionRecord->ExceptionCode) {
-    case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_FLT_STACK_CHECK:
-      *t = Trap::Invalid;
-      return true;
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-      *t = Trap::DivByZero;
-      return true;
-    case EXCEPTION_FLT_OVERFLOW:
-    case EXCEPTION_INT_OVERFLOW:
-      *t = Trap::Overflow;
-      return true;
-    case STATUS_FLOAT_MULTIPLE_TRAPS:
-    case STATUS_FLOAT_MULTIPLE_FAULTS:
-      if (info->ContextRecord && trap_from_mxcsr(info->ContextRecord->MxCsr, t)) return true;
-      *t = Trap::Invalid;
-      return true;
-    default:
-      return false;
-  }
-}
-
+// Which trap it was is fpenv's to read; then nothing traps again, so that
+// the report itself cannot.
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
   Trap t = Trap::Invalid;
-  if (!trap_of(info, &t)) return EXCEPTION_CONTINUE_SEARCH;
-  fp_quiet();
+  const CONTEXT* c = info->ContextRecord;
+  if (!fp::trap_of_exception(info->ExceptionRecord->ExceptionCode, c ? &c->MxCsr : nullptr, &t))
+    return EXCEPTION_CONTINUE_SEARCH;
+  fp::traps_off();
   if (g_trap_handler) g_trap_handler(t);
   ::ExitProcess(1);
   return EXCEPTION_CONTINUE_SEARCH;
@@ -311,14 +254,7 @@ int run_command(const char* interpreter, const char* command) {
 void enable_fp_traps(TrapHandler handler) {
   g_trap_handler = handler;
   ::AddVectoredExceptionHandler(1, on_exception);
-  // Flags left over from before must not trap at the first operation.
-  clear_x87_flags();
-  unsigned short cw = get_x87_cw();
-  cw = static_cast<unsigned short>(cw & ~(0x01 | 0x04 | 0x08));  // IM, ZM, OM
-  set_x87_cw(cw);
-  unsigned mx = get_mxcsr() & ~kMxFlags;
-  mx &= ~((kMxInvalid | kMxDivZero | kMxOverflow) << kMxMaskShift);
-  set_mxcsr(mx);
+  fp::traps_on();
 }
 
 void exit_process(int status) { ::ExitProcess(static_cast<UINT>(status)); }

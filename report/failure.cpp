@@ -258,21 +258,10 @@ void fail_format(FormatFault fault, std::string_view name) {
 }
 
 void fp_watch() {
-#if TW_FP_TRAPS
-  os::enable_fp_traps(fail_trap);
-#endif
+  if (fp::kTraps) os::enable_fp_traps(fail_trap);
 }
 
-// A stretch between two reads of the flags raises at most one of divide by
-// zero and overflow (the curves' comments show it); an invalid operation
-// there can only follow it, on the infinity it made. The soft status holds
-// only the first flag raised, which is the one a trap stops at.
-void fail_flags() {
-  unsigned f = fp::raised();
-  fail_trap(f & fp::kDivByZero  ? os::Trap::DivByZero
-            : f & fp::kOverflow ? os::Trap::Overflow
-                                : os::Trap::Invalid);
-}
+void fail_flags() { fail_trap(fp::trap_of_flags(fp::raised())); }
 
 void fail_trap(os::Trap trap) {
   switch (trap) {

@@ -1,5 +1,6 @@
 // The program's own floating-point flags: the value type's operators, the
-// hold over them, and the errors of pw and sq told from operands and result.
+// hold over them, and the errors of pw and sq told from operands and result;
+// the trap a failure is reported as, from the flags or from the processor.
 // Where the processor keeps flags, each table row is also checked against
 // what the processor raises for the same operation.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "fpenv/real.h"
 #include "fpenv/traphold.h"
+#include "fpenv/traps.h"
 #include "fpmath/mathfn.h"
 #include "report/failure.h"
 
@@ -174,6 +176,55 @@ TEST(SoftFlags, TheHoldKeepsItsOwnStatus) {
   }
   EXPECT_EQ(tw::fp::raised(), kDiv);
   tw::fp::clear();
+}
+#endif
+
+// The report a stretch's flags give is the one its trap would have given:
+// the trap stops at the divide by zero or overflow, before the invalid
+// operation on the infinity it made.
+TEST(Traps, FlagsGiveTheTrapThatWouldHaveStopped) {
+  using tw::fp::Trap;
+  struct Case {
+    unsigned flags;
+    Trap trap;
+  } cases[] = {{kInv, Trap::Invalid}, {kDiv, Trap::DivByZero}, {kOvf, Trap::Overflow},
+               {kDiv | kInv, Trap::DivByZero}, {kOvf | kInv, Trap::Overflow}};
+  for (const Case& c : cases) EXPECT_EQ(tw::fp::trap_of_flags(c.flags), c.trap) << c.flags;
+}
+
+#if !TW_FP_READS
+// Where the processor traps: each failure reaches the handler as its own
+// trap, and in the handler nothing traps again (a second SIGFPE there
+// would kill the process).
+volatile double g_zero = 0.0, g_big = DBL_MAX, g_out;
+
+[[noreturn]] void exit_with(tw::fp::Trap t) {
+  g_out = 1.0 / g_zero;
+  g_out = g_zero / g_zero;
+  std::_Exit(10 + static_cast<int>(t));
+}
+
+TEST(Traps, EachFailureReachesTheHandlerAsItsTrap) {
+  using tw::fp::Trap;
+  struct Case {
+    const char* name;
+    void (*op)();
+    Trap trap;
+  } cases[] = {
+      {"0/0", [] { g_out = g_zero / g_zero; }, Trap::Invalid},
+      {"1/0", [] { g_out = 1.0 / g_zero; }, Trap::DivByZero},
+      {"max*2", [] { g_out = g_big * 2.0; }, Trap::Overflow},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          tw::os::enable_fp_traps(exit_with);
+          c.op();
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(10 + static_cast<int>(c.trap)), "")
+        << c.name;
+  }
 }
 #endif
 
