@@ -73,6 +73,13 @@ inline void clear() { g_soft_first = 0; }
 
 #else
 
+// The three flags as the C library reads them, as the bits above.
+inline unsigned library_flags() {
+  int f = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  return ((f & FE_INVALID) ? kInvalid : 0u) | ((f & FE_DIVBYZERO) ? kDivByZero : 0u) |
+         ((f & FE_OVERFLOW) ? kOverflow : 0u);
+}
+
 // The status register as it stands, and its three flags within it: the
 // read is one instruction where we know the register, not a library call.
 #if defined(__x86_64__)
@@ -88,11 +95,7 @@ inline unsigned status() {
 inline constexpr unsigned kMask = 0x07;
 inline unsigned flags_of(unsigned s) { return s & 7u; }
 #else
-inline unsigned status() {
-  int f = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-  return ((f & FE_INVALID) ? kInvalid : 0u) | ((f & FE_DIVBYZERO) ? kDivByZero : 0u) |
-         ((f & FE_OVERFLOW) ? kOverflow : 0u);
-}
+inline unsigned status() { return library_flags(); }
 inline constexpr unsigned kMask = 0x07;
 inline unsigned flags_of(unsigned s) { return s & 7u; }
 #endif

@@ -58,9 +58,7 @@ struct TrapHold {
 #if TW_FP_SOFT
     return fp::g_soft_first;
 #else
-    int f = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-    return ((f & FE_INVALID) ? fp::kInvalid : 0u) | ((f & FE_DIVBYZERO) ? fp::kDivByZero : 0u) |
-           ((f & FE_OVERFLOW) ? fp::kOverflow : 0u);
+    return fp::library_flags();
 #endif
   }
 };
