@@ -1,10 +1,10 @@
 // The one door to the operating system. Everything the program asks of the
-// machine goes through these calls; the os_posix*.cpp and os_windows.cpp
-// files are the only ones of the program that call the system (os_memory.cpp,
-// the tests' twin, puts calls of its own in the POSIX layer's table of system
-// calls). The floating-point unit is fpenv's, below this layer: the traps'
-// platform files there read the codes a trap arrives with from the system's
-// headers.
+// machine goes through these calls; the os_posix*.cpp, os_windows.cpp and
+// os_wasi.cpp files are the only ones of the program that call the system
+// (os_memory.cpp, the tests' twin, puts calls of its own in the POSIX
+// layer's table of system calls). The floating-point unit is fpenv's, below
+// this layer: the traps' platform files there take the codes a trap arrives
+// with from the system's headers.
 #pragma once
 
 #include <cstddef>
