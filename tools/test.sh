@@ -4,10 +4,10 @@
 # of a build that reads the floating-point flags instead of trapping and of
 # one that finds them in its own arithmetic (as on WebAssembly), the short
 # fuzz runs, the Windows build under Wine, the arm64 build under qemu-user,
-# the WebAssembly module under Node, and the packages, where their tools are
-# present. First installs the Debian packages that the tests need. The script
-# only orders the builds; the checks are ctest entries of the native build,
-# one label per part.
+# the WebAssembly module under Node and its page in Chromium, and the
+# packages, where their tools are present. First installs the Debian
+# packages that the tests need. The script only orders the builds; the
+# checks are ctest entries of the native build, one label per part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -34,7 +34,7 @@ export TW_TEST_RUN="$$.$(date +%s)"
 # (tests/platform/platform.cmake): `ctest --test-dir build -L wine` reruns
 # the Windows checks once build-win/ is built.
 platform_builds=(-DTW_FLAGS_BUILD="$PWD/build-flags" -DTW_SOFT_BUILD="$PWD/build-soft" -DTW_WINDOWS_BUILD="$PWD/build-win"
-  -DTW_ARM64_BUILD="$PWD/build-arm64" -DTW_PACKAGES_DIR="$PWD/dist")
+  -DTW_ARM64_BUILD="$PWD/build-arm64" -DTW_WASM_BUILD="$PWD/build-wasm" -DTW_PACKAGES_DIR="$PWD/dist")
 platform() {  # platform LABEL: the checks of that label
   ctest --test-dir build --output-on-failure -L "^$1\$"
 }
@@ -82,11 +82,24 @@ if have_tools "arm64 checks under qemu-user" aarch64-linux-gnu-g++; then
   platform arm64
 fi
 
-echo "== WebAssembly module under Node"
-tools/wasm_test.sh
+echo "== WebAssembly module under Node (build-wasm/)"
+wasm_libs=(/usr/lib/wasm32-wasi/libc.a /usr/lib/wasm32-wasi/libc++.a)
+if have_tools "WebAssembly module under Node" clang++-14 wasm-ld-14 node; then
+  if ! ls "${wasm_libs[@]}" >/dev/null 2>&1; then
+    missing "wasi-libc and libc++-14-dev-wasm32" "WebAssembly module under Node"
+  else
+    cmake --preset wasm >/dev/null
+    cmake --build build-wasm -j"$jobs"
+    platform wasm
 
-echo "== the browser page"
-tools/web_test.sh
+    echo "== the browser page (build-wasm/twophmap.html)"
+    # The web target installs the page's npm packages from the lock file.
+    if have_tools "the page's tests in Chromium" npm chromium; then
+      cmake --build build-wasm -j"$jobs" --target web
+      platform web
+    fi
+  fi
+fi
 
 echo "== packages: .deb, .tar.gz (amd64, arm64), install, Windows .zip"
 if have_tools "package checks" cpack dpkg-deb dpkg-shlibdeps file lintian gnuplot; then

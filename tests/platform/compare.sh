@@ -4,13 +4,15 @@
 # the file a link in their place leads to), standard output, standard error
 # and exit status. Made for the failure reports, which must not depend on
 # the processor or on how a floating-point failure is found; every platform
-# check (flags, wine, arm64) compares its program with the native one here.
+# check (flags, soft, wine, arm64, wasm) compares its program with the
+# native one here.
 #
 #   tests/platform/compare.sh [OPTIONS] REFERENCE -- CANDIDATE [ARG...]
 #
 # CANDIDATE may start with a runner, for example
 #   qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm64/twophmap
 #   wine build-win/wine/helper.exe --env "COMSPEC=..." -- 'Z:\...\twophmap.exe'
+#   node tools/wasi-run.mjs --result 0 build-wasm/twophmap.wasm
 # Both run in a fresh folder with the case's standard input and
 # COMSPEC=/bin/true (a Windows runner sets its own). A runner that is not
 # installed skips the comparison (in CI it fails).

@@ -1,6 +1,6 @@
-# Sourced by the platform checks (ctest entries labelled flags, wine, arm64,
-# packages): one way to count failures, to end, to treat a missing tool and
-# to keep a work folder.
+# Sourced by the platform checks (ctest entries labelled flags, soft, wine,
+# arm64, wasm, web, packages): one way to count failures, to end, to treat
+# a missing tool and to keep a work folder.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/tools/missing.sh"
 

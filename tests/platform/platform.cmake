@@ -13,6 +13,8 @@ set(TW_ARM64_BUILD "" CACHE PATH
   "Build of the arm64 preset, run under qemu-user (label arm64)")
 set(TW_ARM64_RUNNER qemu-aarch64 -L /usr/aarch64-linux-gnu CACHE STRING
   "Command that runs an arm64 program here")
+set(TW_WASM_BUILD "" CACHE PATH
+  "Build of the wasm preset, run under Node (label wasm; its page: label web)")
 set(TW_PACKAGES_DIR "" CACHE PATH
   "Folder of the packages built by tools/package.sh (label packages)")
 set(TW_PACKAGES_BUILD ${CMAKE_SOURCE_DIR}/build-pkg CACHE PATH
@@ -29,8 +31,6 @@ endfunction()
 # tw_compare(LABEL COMMAND...): the program of another build, started by
 # COMMAND (a runner, if any, and the program), against this build's over the
 # run and failure cases and random failing sets (tests/platform/compare.sh).
-# Another platform plugs in the same way, e.g.
-#   tw_compare(wasm node ${CMAKE_SOURCE_DIR}/tools/wasi-run.mjs ${TW_WASM_BUILD}/twophmap.wasm)
 function(tw_compare label)
   tw_platform_test(${label} compare ${tw_platform}/compare.sh
     --cases ${CMAKE_CURRENT_SOURCE_DIR}/cases/runs.txt
@@ -91,6 +91,25 @@ if(TW_ARM64_BUILD)
   tw_compare(arm64 ${TW_ARM64_RUNNER} ${TW_ARM64_BUILD}/twophmap)
   tw_platform_test(arm64 pow_bits ${tw_platform}/powbits.sh x86-64 arm64
     $<TARGET_FILE:powfix_check> -- ${TW_ARM64_RUNNER} ${TW_ARM64_BUILD}/tests/powfix_check)
+endif()
+
+if(TW_WASM_BUILD)
+  # The module's own suite under Node, with a million doubles in the random
+  # digit check as under the sanitizers; then the module beside this build's
+  # program.
+  tw_platform_test(wasm suite ${CMAKE_CTEST_COMMAND} --test-dir ${TW_WASM_BUILD}
+    --output-on-failure -j2)
+  set_tests_properties(wasm_suite PROPERTIES ENVIRONMENT TW_DIGITS_COUNT=1000000)
+  foreach(part compare launch console)
+    tw_platform_test(wasm ${part} ${tw_platform}/wasm/wasm.sh ${part}
+      ${TW_WASM_BUILD} $<TARGET_FILE:twophmap>)
+  endforeach()
+  tw_platform_test(wasm pow_bits ${tw_platform}/powbits.sh x86-64 wasm
+    $<TARGET_FILE:powfix_check> -- node --no-warnings ${CMAKE_SOURCE_DIR}/tools/wasi-run.mjs
+    ${TW_WASM_BUILD}/tests/powfix_check.wasm)
+  # The page of that build in headless Chromium (its `web` target).
+  tw_platform_test(web page ${tw_platform}/web.sh ${TW_WASM_BUILD}
+    $<TARGET_FILE:twophmap> $<TARGET_FILE:twophmap-points>)
 endif()
 
 if(TW_PACKAGES_DIR)
