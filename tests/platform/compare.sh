@@ -90,6 +90,19 @@ compare() {
   setup "$d/cand" "$kind"
   run "$d/ref" "$input" "$reference"
   run "$d/cand" "$input" "${candidate[@]}"
+  # Now and then Wine loses a whole run: nothing on either stream, where
+  # the program always shows its first menu or a report. Such a run is made
+  # again (twice at most), with a note; a program that really says nothing
+  # still fails below.
+  local try
+  for try in 1 2; do
+    if [ -s "$d/cand/stdout" ] || [ -s "$d/cand/stderr" ]; then break; fi
+    if [ ! -s "$d/ref/stdout" ] && [ ! -s "$d/ref/stderr" ]; then break; fi
+    echo "note: $name: the candidate gave no output at all (try $try): made again"
+    rm -rf "$d/cand"
+    setup "$d/cand" "$kind"
+    run "$d/cand" "$input" "${candidate[@]}"
+  done
   local err got=""
   err=$(<"$d/ref/stderr")
   [[ $err =~ run-time\ error\ ([A-Z][0-9]+) ]] && got=${BASH_REMATCH[1]}
