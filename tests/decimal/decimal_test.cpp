@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "decimal/decimal.h"
+#include "fpenv/traps.h"
 
 namespace {
 
@@ -42,13 +42,12 @@ std::string whole(double v) {
 // decimal_to_double on 0.<digits> * 10^x, with traps on, against strtod.
 void expect_as_strtod(const std::string& digits, int x, bool neg) {
   std::string text = (neg ? "-0." : "0.") + digits + "e" + std::to_string(x);
-  fedisableexcept(FE_ALL_EXCEPT);
+  tw::fp::traps_off();
   double want = std::strtod(text.c_str(), nullptr);
-  std::feclearexcept(FE_ALL_EXCEPT);
-  feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  tw::fp::traps_on();
   double got = 7.25;
   bool ok = tw::decimal_to_double(digits.data(), int(digits.size()), x, neg, &got);
-  fedisableexcept(FE_ALL_EXCEPT);
+  tw::fp::traps_off();
   if (std::isinf(want)) {
     ASSERT_FALSE(ok) << text;
     ASSERT_EQ(got, 7.25) << text;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cfenv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <utility>
 
 #include "decimal/decimal.h"
+#include "fpenv/traps.h"
 #include "format/edits.h"
 
 namespace {
@@ -159,10 +159,9 @@ std::string pair_text(const Field& f, double a, double b) {
 class FastDigits : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    tw::fp::traps_on();
   }
-  void TearDown() override { fedisableexcept(FE_ALL_EXCEPT); }
+  void TearDown() override { tw::fp::traps_off(); }
 
   // Both routes agree on v and -v, alone and in pairs: the two together,
   // and each beside a zero, which takes the general route.
@@ -244,7 +243,7 @@ TEST_F(FastDigits, MillionsOfDoubles) {
     check(gen.next(i), kOthers[(i / 8) % others]);
     if (HasFatalFailure()) return;
   }
-  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+  EXPECT_EQ(tw::fp::raised(), 0u);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // built from shifts and additions only (log and exp by products of the
 // factors 1 + 2^-i), so it shares nothing with the double-double code.
 #include "fpmath/powfix.h"
+#include "fpenv/fpenv.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -357,7 +357,7 @@ TEST(PowRounded, RandomPairsAreCorrectlyRoundedAndRaiseNoFlag) {
   std::uniform_real_distribution<double> ux(-30.0, 30.0), uy(-8.0, 8.0), unit(0.0, 1.0);
   const int kPairs = 300000;
   int checked = 0, undecided = 0, wrong = 0, libm_off = 0;
-  std::feclearexcept(FE_ALL_EXCEPT);
+  tw::fp::clear();
   for (int i = 0; i < kPairs; ++i) {
     double x, y;
     switch (i % 4) {
@@ -368,7 +368,7 @@ TEST(PowRounded, RandomPairsAreCorrectlyRoundedAndRaiseNoFlag) {
     }
     double approx = std::pow(x, y);
     double got = tw::pow_rounded(x, y, approx);
-    ASSERT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0) << x << "^" << y;
+    ASSERT_EQ(tw::fp::raised(), 0u) << x << "^" << y;
     double want = 0;
     Rounded rr = reference_pow(x, y, &want);
     if (rr == Rounded::Skip) continue;

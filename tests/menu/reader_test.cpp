@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <bit>
-#include <cfenv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fpenv/traps.h"
 #include "menu/reader.h"
 #include "io/fileio.h"
 #include "tests/support.h"
@@ -300,10 +300,9 @@ TEST(Reader, LongValues) {
 class Conversion : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    tw::fp::traps_on();
   }
-  void TearDown() override { fedisableexcept(FE_ALL_EXCEPT); }
+  void TearDown() override { tw::fp::traps_off(); }
 };
 
 TEST_F(Conversion, Integers) {
@@ -335,7 +334,7 @@ TEST_F(Conversion, Integers) {
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(v, c.ok ? c.want : 12345);
   }
-  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+  EXPECT_EQ(tw::fp::raised(), 0u);
 }
 
 TEST_F(Conversion, Doubles) {
@@ -380,7 +379,7 @@ TEST_F(Conversion, Doubles) {
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(c.ok ? c.want : 7.25));
   }
-  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+  EXPECT_EQ(tw::fp::raised(), 0u);
 }
 
 // The same values through the read, with traps on: 1e400 is a failed read.
